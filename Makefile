@@ -1,0 +1,27 @@
+# Front door of the build: CMake does the work, in build/.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all configure test demo bench test-sanitize clean
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+test: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DKESTRIVA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+demo: all
+	./demo/run
+
+bench: all
+	./bench/run $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-sanitize

@@ -1,0 +1,86 @@
+#pragma once
+// The sysop's terminal: raw mode, drawing a text screen on it, decoding its
+// keys into PC keys, and giving it back exactly as it was.
+//
+// This layer knows nothing of the virtual PC: it is handed plain screen
+// images and hands out plain key codes.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace host {
+
+struct ScreenCell {
+    uint8_t character = ' ';
+    uint8_t attribute = 0x07;   // low 4 bits foreground, bits 4-6 background, bit 7 blink
+    bool operator==(const ScreenCell&) const = default;
+};
+
+struct Rgb {
+    uint8_t red = 0, green = 0, blue = 0;   // 0..255
+    bool operator==(const Rgb&) const = default;
+};
+
+constexpr int TerminalColumns = 80;
+constexpr int TerminalRows = 25;
+
+struct ScreenImage {
+    std::array<ScreenCell, TerminalColumns * TerminalRows> cells{};
+    std::array<Rgb, 16> palette{};      // the 16 attribute colours as shown now
+    int cursorColumn = 1;               // 1-based
+    int cursorRow = 1;
+    bool cursorVisible = true;
+};
+
+// A key as the PC keyboard gives it: a code page 437 character, or 0 and a
+// scan code for an extended key.
+struct HostKey {
+    uint8_t character = 0;
+    uint8_t scanCode = 0;
+};
+
+class Terminal {
+public:
+    Terminal();
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // True when standard input and output are both terminals.
+    static bool Available();
+
+    // Saves the terminal's state and puts it in raw mode. Returns an empty
+    // string, or a message telling why the screen cannot be used (for
+    // example a terminal smaller than 80x25); the terminal is then given
+    // back untouched.
+    std::string open();
+    bool isOpen() const;
+
+    // Draws the cells that differ from what the terminal shows now.
+    void draw(const ScreenImage& image);
+
+    // Reads what the terminal has sent without blocking and delivers the
+    // decoded keys; a lone Esc is delivered once no more bytes follow it.
+    void pollKeys(const std::function<void(HostKey)>& deliver);
+
+    // The descriptor an idle wait watches for keys.
+    int inputDescriptor() const;
+
+    // Gives the terminal back as it was found: modes, cursor, colours; the
+    // cursor is left below the drawn screen. Safe to call more than once.
+    void restore();
+
+private:
+    struct State;
+    State* state_;
+};
+
+// Signals that must end the program cleanly (SIGINT, SIGTERM, SIGHUP): the
+// handler only records them; the program looks at defined points. Fatal
+// signals (SIGSEGV, SIGABRT, ...) give the terminal back before the default
+// action.
+void InstallSignalHandlers(Terminal* terminal);
+int TakePendingSignal();   // 0 when none
+
+} // namespace host

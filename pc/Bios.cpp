@@ -1,0 +1,120 @@
+#include "pc/Bios.h"
+
+#include "pc/Console.h"
+#include "pc/Interrupts.h"
+#include "pc/Memory.h"
+#include "pc/ServicePoints.h"
+
+namespace pc {
+namespace {
+
+BiosIdentity identity;
+IdleCounts idleCounts;
+uint16_t cursorShape = 0x0E0F;
+
+constexpr int IdleServiceMs = 5;
+
+void videoService(Registers& r)
+{
+    switch (r.ah()) {
+    case 0x00:   // set video mode: text modes clear the screen
+        identity.videoMode = r.al() & 0x7F;
+        crt::Window(1, 1, ScreenColumns, ScreenRows);
+        crt::SetTextAttr(0x07);
+        crt::ClrScr();
+        break;
+    case 0x01:
+        cursorShape = r.cx;
+        MarkVideoDirty();
+        break;
+    case 0x03:
+        r.cx = cursorShape;
+        r.setDh(static_cast<uint8_t>(crt::CursorScreenRow() - 1));
+        r.setDl(static_cast<uint8_t>(crt::CursorScreenColumn() - 1));
+        break;
+    case 0x0F:
+        r.setAl(identity.videoMode);
+        r.setAh(ScreenColumns);
+        r.setBh(0);
+        break;
+    case 0x11:
+        if (r.al() == 0x30 && identity.egaOrBetter) {
+            r.cx = identity.characterHeight;
+            r.setDl(ScreenRows - 1);
+        }
+        break;
+    case 0x12:
+        if (r.bl() == 0x10 && identity.egaOrBetter) {
+            r.setBh(identity.monochromeDisplay ? 1 : 0);
+            r.setBl(3);   // 256K of video memory
+            r.cx = 0x0009;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void dosService(Registers& r)
+{
+    if (r.ah() == 0x30) {
+        r.setAl(identity.dosMajor);
+        r.setAh(identity.dosMinor);
+        r.bx = 0;
+    } else if (r.ax == 0x3306) {
+        r.bx = identity.trueVersion;
+    } else if (r.ax == 0x2B01) {
+        r.setAl(identity.desqview ? 0x00 : 0xFF);
+        if (identity.desqview)
+            r.bx = 0x0200;
+    }
+}
+
+void idle(unsigned& counter)
+{
+    ++counter;
+    IdleWait(IdleServiceMs);
+}
+
+void multiplexService(Registers& r)
+{
+    if (r.ax == 0x1600)
+        r.setAl(identity.windowsAnswer);
+    else if (r.ax == 0x1680) {
+        idle(idleCounts.releaseSlice);
+        r.setAl(0);
+    }
+}
+
+void systemService(Registers& r)
+{
+    if (r.ax == 0x1000)
+        idle(idleCounts.desqviewPause);
+}
+
+} // namespace
+
+void InstallBiosServices(const BiosIdentity& wanted)
+{
+    identity = wanted;
+    idleCounts = {};
+    cursorShape = static_cast<uint16_t>(((identity.characterHeight - 2) << 8) | (identity.characterHeight - 1));
+    SetInterruptService(0x10, videoService);
+    SetInterruptService(0x11, [](Registers& r) { r.ax = identity.equipment; });
+    SetInterruptService(0x15, systemService);
+    SetInterruptService(0x21, dosService);
+    SetInterruptService(0x28, [](Registers&) { idle(idleCounts.dosIdle); });
+    SetInterruptService(0x2F, multiplexService);
+}
+
+BiosIdentity& CurrentBiosIdentity() { return identity; }
+
+uint16_t CursorShape() { return cursorShape; }
+
+// Start line bits 5-6 set (2000h, 3000h) hide the cursor, as does a start
+// line below the end line on the adapters this machine stands for.
+bool CursorVisible() { return (cursorShape & 0x6000) == 0; }
+
+IdleCounts& CurrentIdleCounts() { return idleCounts; }
+
+} // namespace pc

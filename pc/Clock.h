@@ -1,0 +1,25 @@
+#pragma once
+// Date and time of day, a monotonic millisecond clock, and for tests a
+// clock that moves only when told (delays and idle waits advance it).
+#include <cstdint>
+
+namespace pc {
+
+struct TimeOfDay {
+    uint16_t hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+struct CalendarDate {
+    uint16_t year = 1980, month = 1, day = 1, dayOfWeek = 2;
+};
+
+TimeOfDay GetTime();
+CalendarDate GetDate();
+uint64_t MonotonicMs();
+
+// Test clock: starts at the given moment and moves only by AdvanceClock.
+void UseTestClock(CalendarDate date, TimeOfDay time);
+void UseHostClock();
+bool UsingTestClock();
+void AdvanceClock(uint64_t milliseconds);
+
+} // namespace pc

@@ -1,0 +1,258 @@
+#include "pc/Console.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/Clock.h"
+#include "pc/DosFile.h"
+#include "pc/Keyboard.h"
+#include "pc/Machine.h"
+#include "pc/Memory.h"
+#include "pc/ServicePoints.h"
+
+namespace pc::crt {
+namespace {
+
+struct ConsoleState {
+    WindowRect window{1, 1, ScreenColumns, ScreenRows};
+    int column = 1;   // screen coordinates
+    int row = 1;
+    uint8_t attribute = 0x07;
+    int pendingScanCode = -1;   // second half of an extended key
+    unsigned bells = 0;
+    unsigned emptyPolls = 0;
+    uint64_t fileBytesAtLastPoll = 0;
+};
+
+ConsoleState state;
+
+// Empty keyboard tests in a row after which the test gives the CPU back; a
+// file being read in between (a file display) starts the count again.
+constexpr unsigned EmptyPollsBeforeIdle = 16;
+constexpr int IdleSliceMs = 5;
+
+uint8_t* cellAt(int column, int row)
+{
+    return VideoMemory() + ((row - 1) * ScreenColumns + (column - 1)) * 2;
+}
+
+void fillCells(int fromColumn, int toColumn, int row)
+{
+    for (int c = fromColumn; c <= toColumn; ++c) {
+        uint8_t* cell = cellAt(c, row);
+        cell[0] = ' ';
+        cell[1] = state.attribute;
+    }
+}
+
+void scrollWindowUp()
+{
+    const WindowRect& w = state.window;
+    int width = (w.right - w.left + 1) * 2;
+    for (int r = w.top; r < w.bottom; ++r)
+        std::memmove(cellAt(w.left, r), cellAt(w.left, r + 1), width);
+    fillCells(w.left, w.right, w.bottom);
+}
+
+void lineFeed()
+{
+    if (state.row < state.window.bottom)
+        ++state.row;
+    else
+        scrollWindowUp();
+}
+
+void putGlyph(uint8_t ch)
+{
+    uint8_t* cell = cellAt(state.column, state.row);
+    cell[0] = ch;
+    cell[1] = state.attribute;
+    if (state.column < state.window.right) {
+        ++state.column;
+    } else {
+        state.column = state.window.left;
+        lineFeed();
+    }
+}
+
+} // namespace
+
+void Window(int left, int top, int right, int bottom)
+{
+    if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows || left > right ||
+        top > bottom)
+        return;
+    state.window = {left, top, right, bottom};
+    state.column = left;
+    state.row = top;
+}
+
+WindowRect CurrentWindow() { return state.window; }
+
+void GotoXY(int column, int row)
+{
+    int screenColumn = state.window.left + column - 1;
+    int screenRow = state.window.top + row - 1;
+    if (column < 1 || row < 1 || screenColumn > state.window.right || screenRow > state.window.bottom)
+        return;
+    state.column = screenColumn;
+    state.row = screenRow;
+}
+
+int WhereX() { return state.column - state.window.left + 1; }
+int WhereY() { return state.row - state.window.top + 1; }
+
+void TextColor(uint8_t color)
+{
+    bool blink = (color & 0xF0) != 0;
+    state.attribute = static_cast<uint8_t>((state.attribute & 0x70) | (color & 0x0F) | (blink ? 0x80 : 0));
+}
+
+void TextBackground(uint8_t color)
+{
+    state.attribute = static_cast<uint8_t>((state.attribute & 0x8F) | ((color & 0x07) << 4));
+}
+
+uint8_t TextAttr() { return state.attribute; }
+void SetTextAttr(uint8_t attribute) { state.attribute = attribute; }
+
+void ClrScr()
+{
+    for (int r = state.window.top; r <= state.window.bottom; ++r)
+        fillCells(state.window.left, state.window.right, r);
+    state.column = state.window.left;
+    state.row = state.window.top;
+}
+
+void ClrEol() { fillCells(state.column, state.window.right, state.row); }
+
+void Write(uint8_t ch)
+{
+    switch (ch) {
+    case 7:
+        ++state.bells;
+        break;
+    case 8:
+        if (state.column > state.window.left)
+            --state.column;
+        break;
+    case 10:
+        lineFeed();
+        break;
+    case 13:
+        state.column = state.window.left;
+        break;
+    default:
+        putGlyph(ch);
+        break;
+    }
+}
+
+void Write(std::string_view text)
+{
+    for (char c : text)
+        Write(static_cast<uint8_t>(c));
+}
+
+void WriteLn(std::string_view text)
+{
+    Write(text);
+    Write(uint8_t{13});
+    Write(uint8_t{10});
+}
+
+bool KeyPressed()
+{
+    if (state.pendingScanCode >= 0)
+        return true;
+    PresentScreen();
+    RunServicePoints();
+    if (KeyboardHasKey()) {
+        state.emptyPolls = 0;
+        return true;
+    }
+    uint64_t fileBytes = FileBytesRead();
+    if (fileBytes != state.fileBytesAtLastPoll) {
+        state.fileBytesAtLastPoll = fileBytes;
+        state.emptyPolls = 0;
+    } else if (++state.emptyPolls >= EmptyPollsBeforeIdle) {
+        state.emptyPolls = 0;
+        IdleWait(IdleSliceMs);
+    }
+    return KeyboardHasKey();
+}
+
+uint8_t ReadKey()
+{
+    if (state.pendingScanCode >= 0) {
+        auto scanCode = static_cast<uint8_t>(state.pendingScanCode);
+        state.pendingScanCode = -1;
+        return scanCode;
+    }
+    PresentScreen(true);
+    while (!KeyboardHasKey())
+        IdleWait(IdleSliceMs * 4);
+    PcKey key = TakeKey();
+    if (key.character == 0)
+        state.pendingScanCode = key.scanCode;
+    return key.character;
+}
+
+std::string ReadLn(std::size_t maxLength)
+{
+    std::string line;
+    for (;;) {
+        uint8_t key = ReadKey();
+        if (key == 0) {
+            ReadKey();   // an extended key does nothing here
+            continue;
+        }
+        if (key == 13)
+            break;
+        if (key == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                Write("\x08 \x08");
+            }
+            continue;
+        }
+        if (key < 32 || line.size() >= maxLength)
+            continue;
+        line.push_back(static_cast<char>(key));
+        Write(key);
+    }
+    WriteLn();
+    return line;
+}
+
+void Delay(unsigned milliseconds)
+{
+    PresentScreen(true);
+    if (UsingTestClock()) {
+        AdvanceClock(milliseconds);
+        RunServicePoints();
+        return;
+    }
+    uint64_t deadline = MonotonicMs() + milliseconds;
+    for (uint64_t now = MonotonicMs(); now < deadline; now = MonotonicMs()) {
+        IdleWait(static_cast<int>(std::min<uint64_t>(deadline - now, 50)));
+        KeyboardHasKey();   // takes what the terminal sent, so the next wait blocks again
+    }
+}
+
+unsigned BellCount() { return state.bells; }
+
+int CursorScreenColumn() { return state.column; }
+int CursorScreenRow() { return state.row; }
+
+void ResetConsole()
+{
+    state = ConsoleState{};
+    uint8_t* video = VideoMemory();
+    for (std::size_t i = 0; i < VideoMemoryBytes; i += 2) {
+        video[i] = ' ';
+        video[i + 1] = 0x07;
+    }
+}
+
+} // namespace pc::crt

@@ -1,0 +1,55 @@
+#pragma once
+// The text console of the virtual PC, over page 0 of video memory: a text
+// window, a cursor relative to it, a text attribute, clearing, plain output
+// and the keyboard.
+//
+// Positions are 1-based, column first. Plain output draws every byte as its
+// glyph, except 7 (bell), 8 (back one column, nothing erased), 10 (down one
+// row, scrolling the window at its bottom) and 13 (to column 1); it wraps at
+// the window's right edge. It does not interpret ANSI sequences.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc::crt {
+
+void Window(int left, int top, int right, int bottom);
+struct WindowRect { int left, top, right, bottom; };
+WindowRect CurrentWindow();
+
+// A position outside the window leaves the cursor where it is.
+void GotoXY(int column, int row);
+int WhereX();   // relative to the window
+int WhereY();
+
+// Foreground 0-15; 16-31 (or bit 7) add blink. Background 0-7.
+void TextColor(uint8_t color);
+void TextBackground(uint8_t color);
+uint8_t TextAttr();
+void SetTextAttr(uint8_t attribute);
+
+void ClrScr();   // the window, in the current background; cursor home
+void ClrEol();   // cursor to the window's right edge
+
+void Write(uint8_t ch);
+void Write(std::string_view text);
+void WriteLn(std::string_view text = {});
+
+bool KeyPressed();
+// Waits for a key; an extended key reads as 0, then its scan code.
+uint8_t ReadKey();
+// Reads a line with echo until Enter; Backspace removes the last character.
+std::string ReadLn(std::size_t maxLength = 255);
+
+void Delay(unsigned milliseconds);
+
+// How many times the bell sounded (tests ask).
+unsigned BellCount();
+
+// Cursor in screen coordinates (1-based), for the screen renderer.
+int CursorScreenColumn();
+int CursorScreenRow();
+
+void ResetConsole();
+
+} // namespace pc::crt

@@ -1,0 +1,222 @@
+#include "pc/DosFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "pc/DosPath.h"
+
+namespace pc {
+namespace {
+
+uint64_t bytesReadSequentially = 0;
+
+DosError fromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return DosError::FileNotFound;
+    case ENOTDIR:
+        return DosError::PathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+        return DosError::DiskFull;
+    case EIO:
+        return DosError::ReadFault;
+    default:
+        return DosError::AccessDenied;
+    }
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::FILE* openHostFile(std::string_view dosName, const char* mode, std::string& hostName, DosError& error)
+{
+    hostName = HostPath(dosName);
+    if (isDirectory(hostName)) {
+        error = DosError::AccessDenied;
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(hostName.c_str(), mode);
+    error = file ? DosError::None : fromErrno(errno);
+    return file;
+}
+
+} // namespace
+
+const char* DosErrorText(DosError error)
+{
+    switch (error) {
+    case DosError::None:
+        return "no error";
+    case DosError::FileNotFound:
+        return "file not found";
+    case DosError::PathNotFound:
+        return "path not found";
+    case DosError::AccessDenied:
+        return "file access denied";
+    case DosError::ReadFault:
+        return "read fault";
+    case DosError::WriteFault:
+        return "write fault";
+    case DosError::DiskFull:
+        return "disk write error";
+    case DosError::ReadPastEnd:
+        return "disk read error";
+    }
+    return "I/O error";
+}
+
+DosFile::~DosFile() { close(); }
+
+DosError DosFile::open(std::string_view dosName, OpenMode mode)
+{
+    close();
+    DosError error = DosError::None;
+    file_ = openHostFile(dosName, mode == OpenMode::ReadOnly ? "rb" : "r+b", hostName_, error);
+    return error;
+}
+
+void DosFile::close()
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+uint64_t DosFile::size() const
+{
+    struct stat info{};
+    if (!file_ || ::fstat(fileno(file_), &info) != 0)
+        return 0;
+    return static_cast<uint64_t>(info.st_size);
+}
+
+DosError DosFile::readAt(uint64_t offset, uint8_t* buffer, std::size_t count)
+{
+    if (!file_)
+        return DosError::AccessDenied;
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t got = ::pread(fileno(file_), buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return DosError::ReadFault;
+        }
+        if (got == 0)
+            return DosError::ReadPastEnd;
+        done += static_cast<std::size_t>(got);
+    }
+    return DosError::None;
+}
+
+DosError DosFile::writeAt(uint64_t offset, const uint8_t* buffer, std::size_t count)
+{
+    if (!file_)
+        return DosError::AccessDenied;
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t put = ::pwrite(fileno(file_), buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EBADF ? DosError::AccessDenied : fromErrno(errno);
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (::fsync(fileno(file_)) != 0 && errno != EINVAL)
+        return fromErrno(errno);
+    return DosError::None;
+}
+
+int DosFile::readByte()
+{
+    if (!file_)
+        return -1;
+    int c = std::fgetc(file_);
+    if (c != EOF)
+        ++bytesReadSequentially;
+    return c == EOF ? -1 : c;
+}
+
+DosTextFile::~DosTextFile() { close(); }
+
+DosError DosTextFile::open(std::string_view dosName)
+{
+    close();
+    std::string hostName;
+    DosError error = DosError::None;
+    file_ = openHostFile(dosName, "rb", hostName, error);
+    ended_ = false;
+    return error;
+}
+
+void DosTextFile::close()
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+int DosTextFile::next()
+{
+    if (ended_ || !file_)
+        return -1;
+    int c = std::fgetc(file_);
+    if (c == EOF || c == 26) {
+        ended_ = true;
+        return -1;
+    }
+    return c;
+}
+
+int DosTextFile::peek()
+{
+    if (ended_ || !file_)
+        return -1;
+    int c = std::fgetc(file_);
+    if (c == EOF || c == 26) {
+        ended_ = true;
+        return -1;
+    }
+    std::ungetc(c, file_);
+    return c;
+}
+
+bool DosTextFile::eof() { return peek() < 0; }
+
+bool DosTextFile::readLine(std::string& line, std::size_t maxLength)
+{
+    line.clear();
+    int c = next();
+    if (c < 0)
+        return false;
+    for (; c >= 0; c = next()) {
+        if (c == '\n')
+            return true;
+        if (c == '\r') {
+            if (peek() == '\n')
+                next();
+            return true;
+        }
+        if (line.size() < maxLength)
+            line.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+bool DosFileExists(std::string_view dosName)
+{
+    DosTextFile file;
+    return file.open(dosName) == DosError::None;
+}
+
+uint64_t FileBytesRead() { return bytesReadSequentially; }
+
+} // namespace pc

@@ -1,0 +1,97 @@
+#include "pc/DosPath.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <vector>
+
+#include "pc/DosProcess.h"
+
+namespace pc {
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool sameIgnoringCase(const std::string& a, const char* b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && b[i] == '\0';
+}
+
+// The name of an entry of directory that matches component without regard
+// to case; the component itself when nothing does.
+std::string matchInDirectory(const std::string& directory, const std::string& component)
+{
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir)
+        return component;
+    std::string found = component;
+    while (dirent* entry = ::readdir(dir)) {
+        if (sameIgnoringCase(component, entry->d_name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::vector<std::string> splitComponents(std::string_view path)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty())
+                parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty())
+        parts.push_back(std::move(current));
+    return parts;
+}
+
+} // namespace
+
+std::string HostPath(std::string_view dosPath)
+{
+    std::string base;
+    bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
+        std::string drive = GetEnv(std::string("KESTRIVA_DRIVE_") + letter);
+        dosPath.remove_prefix(2);
+        base = drive.empty() ? "/" : drive;
+        absolute = true;
+    } else if (absolute) {
+        base = "/";
+    }
+
+    std::string result = base;
+    for (const std::string& component : splitComponents(dosPath)) {
+        std::string candidate = result;
+        if (!candidate.empty() && candidate.back() != '/')
+            candidate.push_back('/');
+        std::string exact = candidate + component;
+        if (component == "." || component == ".." || exists(exact))
+            result = exact;
+        else
+            result = candidate + matchInDirectory(result, component);
+    }
+    if (result.empty())
+        return absolute ? "/" : ".";
+    return result;
+}
+
+} // namespace pc

@@ -1,0 +1,47 @@
+#include "pc/Keyboard.h"
+
+#include <deque>
+
+namespace pc {
+namespace {
+
+std::deque<PcKey>& buffer()
+{
+    static std::deque<PcKey> keys;
+    return keys;
+}
+KeyboardSource source;
+
+} // namespace
+
+void PushKey(PcKey key) { buffer().push_back(key); }
+
+void PushText(std::string_view text)
+{
+    for (char c : text)
+        PushKey(PcKey{static_cast<uint8_t>(c), 0});
+}
+
+void PushExtendedKey(uint8_t scanCode) { PushKey(PcKey{0, scanCode}); }
+
+bool KeyboardHasKey()
+{
+    if (buffer().empty() && source)
+        source();
+    return !buffer().empty();
+}
+
+PcKey TakeKey()
+{
+    if (!KeyboardHasKey())
+        return {};
+    PcKey key = buffer().front();
+    buffer().pop_front();
+    return key;
+}
+
+void ClearKeyboard() { buffer().clear(); }
+
+void SetKeyboardSource(KeyboardSource newSource) { source = std::move(newSource); }
+
+} // namespace pc

@@ -1,0 +1,41 @@
+#pragma once
+// The BIOS keyboard buffer: PC keys as (scan code, character) pairs.
+//
+// The sysop's terminal (or a test) feeds it. An ordinary key has its code
+// page 437 character; an extended key (function keys, arrows, ...) has
+// character 0 and its scan code, which the console hands out as 0 followed
+// by the scan code.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace pc {
+
+struct PcKey {
+    uint8_t character = 0;
+    uint8_t scanCode = 0;
+};
+
+namespace scan {
+constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
+                  F9 = 67, F10 = 68;
+constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
+                  PgDn = 81, Ins = 82, Del = 83;
+} // namespace scan
+
+void PushKey(PcKey key);
+void PushText(std::string_view text);       // each byte an ordinary key
+void PushExtendedKey(uint8_t scanCode);
+
+// True when a key is buffered; asks the keyboard source first.
+bool KeyboardHasKey();
+// Takes the oldest key; {0,0} when there is none.
+PcKey TakeKey();
+void ClearKeyboard();
+
+// Where keys come from besides PushKey: polled by KeyboardHasKey. The
+// machine plugs the sysop's terminal in here.
+using KeyboardSource = std::function<void()>;
+void SetKeyboardSource(KeyboardSource source);
+
+} // namespace pc

@@ -1,0 +1,170 @@
+#include "pc/Machine.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "host/Terminal.h"
+#include "pc/Bios.h"
+#include "pc/Clock.h"
+#include "pc/Console.h"
+#include "pc/DosProcess.h"
+#include "pc/Interrupts.h"
+#include "pc/Keyboard.h"
+#include "pc/Memory.h"
+#include "pc/ServicePoints.h"
+#include "pc/VgaDac.h"
+
+namespace pc {
+namespace {
+
+constexpr uint64_t PresentIntervalMs = 30;
+
+struct Presenter {
+    host::Terminal* terminal = nullptr;
+    uint64_t lastPresentMs = 0;
+    host::ScreenImage last;
+    bool drawnOnce = false;
+};
+
+Presenter presenter;
+
+uint8_t scaleDac(uint8_t sixBit) { return static_cast<uint8_t>((sixBit * 255 + 31) / 63); }
+
+host::ScreenImage currentImage()
+{
+    host::ScreenImage image;
+    const uint8_t* video = VideoMemory();
+    for (std::size_t i = 0; i < image.cells.size(); ++i)
+        image.cells[i] = host::ScreenCell{video[i * 2], video[i * 2 + 1]};
+    for (int color = 0; color < 16; ++color) {
+        DacColor dac = AttributeColor(color);
+        image.palette[static_cast<std::size_t>(color)] =
+            host::Rgb{scaleDac(dac.red), scaleDac(dac.green), scaleDac(dac.blue)};
+    }
+    image.cursorColumn = crt::CursorScreenColumn();
+    image.cursorRow = crt::CursorScreenRow();
+    image.cursorVisible = CursorVisible();
+    return image;
+}
+
+bool sameImage(const host::ScreenImage& a, const host::ScreenImage& b)
+{
+    return a.cells == b.cells && a.palette == b.palette && a.cursorColumn == b.cursorColumn &&
+           a.cursorRow == b.cursorRow && a.cursorVisible == b.cursorVisible;
+}
+
+void pollTerminalKeys()
+{
+    if (!presenter.terminal)
+        return;
+    presenter.terminal->pollKeys([](host::HostKey key) { PushKey(PcKey{key.character, key.scanCode}); });
+}
+
+void printExitReports()
+{
+    for (const std::string& line : TakeExitReports())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+LocalScreen ChooseLocalScreen()
+{
+    if (GetEnv("KESTRIVA_LOCAL") == "none" || !host::Terminal::Available())
+        return LocalScreen::Memory;
+    return LocalScreen::Terminal;
+}
+
+void ResetMachine()
+{
+    ResetInterrupts();
+    InstallBiosServices();
+    ResetDac();
+    AttachDac();
+    ClearKeyboard();
+    SetKeyboardSource({});
+    crt::ResetConsole();
+    SetExitProc(nullptr);
+    TakeExitReports();
+}
+
+void PresentScreen(bool force)
+{
+    if (!presenter.terminal)
+        return;
+    uint64_t now = MonotonicMs();
+    if (!force && presenter.drawnOnce && now - presenter.lastPresentMs < PresentIntervalMs)
+        return;
+    presenter.lastPresentMs = now;
+    host::ScreenImage image = currentImage();
+    if (presenter.drawnOnce && sameImage(image, presenter.last))
+        return;
+    presenter.terminal->draw(image);
+    presenter.last = image;
+    presenter.drawnOnce = true;
+}
+
+void CheckPendingSignal()
+{
+    if (int signal = host::TakePendingSignal())
+        Halt(128 + signal);
+}
+
+int RunProgram(int argc, char** argv, const std::function<void()>& body)
+{
+    ResetMachine();
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    SetCommandLine(std::move(arguments));
+
+    auto terminal = std::make_unique<host::Terminal>();
+    host::InstallSignalHandlers(terminal.get());
+    if (ChooseLocalScreen() == LocalScreen::Terminal) {
+        std::string problem = terminal->open();
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return 1;
+        }
+        presenter = Presenter{};
+        presenter.terminal = terminal.get();
+        SetKeyboardSource(pollTerminalKeys);
+        AddIdleDescriptor(terminal->inputDescriptor());
+    }
+
+    int exitCode = 0;
+    try {
+        try {
+            body();
+            Halt(0);
+        } catch (const ProgramEnd& end) {
+            exitCode = end.exitCode;
+        } catch (const std::exception& error) {
+            AddExitReport(std::string("internal error: ") + error.what());
+            try {
+                Halt(70);
+            } catch (const ProgramEnd& end) {
+                exitCode = end.exitCode;
+            }
+        }
+    } catch (...) {
+        exitCode = 70;
+    }
+
+    if (presenter.terminal) {
+        PresentScreen(true);
+        RemoveIdleDescriptor(terminal->inputDescriptor());
+        SetKeyboardSource({});
+        presenter.terminal = nullptr;
+    }
+    terminal->restore();
+    host::InstallSignalHandlers(nullptr);
+    printExitReports();
+    return exitCode;
+}
+
+} // namespace pc

@@ -1,0 +1,30 @@
+#pragma once
+// The defined points at which the virtual PC looks at the outside world.
+//
+// There is one thread. Host lines, the keyboard and the screen are served
+// only when foreground code touches an I/O port, enables interrupts, tests
+// the keyboard or idles. Devices register a poll function here; idle waits
+// block on the host descriptors the devices name, for a bounded time.
+#include <functional>
+
+namespace pc {
+
+using ServicePoll = std::function<void()>;
+
+// A poll runs at every defined point; returns an id for removal.
+int AddServicePoll(ServicePoll poll);
+void RemoveServicePoll(int id);
+
+// Runs every registered poll (delivering hardware interrupts as they come).
+void RunServicePoints();
+
+// Host descriptors an idle wait also wakes on (readable).
+void AddIdleDescriptor(int fd);
+void RemoveIdleDescriptor(int fd);
+
+// Gives the CPU back to Linux for at most maxMs milliseconds, or until a
+// watched descriptor or the keyboard has input; then runs the service
+// points. With the test clock, the wait advances the clock instead.
+void IdleWait(int maxMs);
+
+} // namespace pc

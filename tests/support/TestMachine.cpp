@@ -1,0 +1,46 @@
+#include "tests/support/TestMachine.h"
+
+#include "pc/DosProcess.h"
+#include "pc/Machine.h"
+#include "pc/Memory.h"
+
+namespace testing_support {
+
+void BootTestMachine(pc::CalendarDate date, pc::TimeOfDay time)
+{
+    pc::ResetMachine();
+    pc::ClearTestEnvironment();
+    pc::SetCommandLine({});
+    pc::UseTestClock(date, time);
+}
+
+int RunAsProgram(const std::function<void()>& body)
+{
+    try {
+        body();
+        pc::Halt(0);
+    } catch (const pc::ProgramEnd& end) {
+        return end.exitCode;
+    }
+}
+
+std::string ScreenRow(int row)
+{
+    std::string text;
+    const uint8_t* video = pc::VideoMemory();
+    for (int column = 1; column <= pc::ScreenColumns; ++column)
+        text.push_back(static_cast<char>(video[((row - 1) * pc::ScreenColumns + column - 1) * 2]));
+    return text;
+}
+
+uint8_t CellChar(int column, int row)
+{
+    return pc::VideoMemory()[((row - 1) * pc::ScreenColumns + column - 1) * 2];
+}
+
+uint8_t CellAttr(int column, int row)
+{
+    return pc::VideoMemory()[((row - 1) * pc::ScreenColumns + column - 1) * 2 + 1];
+}
+
+} // namespace testing_support

@@ -1,0 +1,24 @@
+#pragma once
+// A virtual PC in memory for tests: no terminal, an empty keyboard, the test
+// clock, and helpers to read the screen.
+#include <functional>
+#include <string>
+
+#include "pc/Clock.h"
+
+namespace testing_support {
+
+// Resets the whole machine; the clock starts at the given moment.
+void BootTestMachine(pc::CalendarDate date = {2026, 12, 22, 2}, pc::TimeOfDay time = {10, 0, 0, 0});
+
+// Runs body as a program would run (exit chain, Halt) and returns the exit
+// code.
+int RunAsProgram(const std::function<void()>& body);
+
+// The characters of screen row (1-based) of page 0, all 80 of them.
+std::string ScreenRow(int row);
+// The character and attribute of one cell (1-based).
+uint8_t CellChar(int column, int row);
+uint8_t CellAttr(int column, int row);
+
+} // namespace testing_support
