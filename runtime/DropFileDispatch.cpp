@@ -1,0 +1,58 @@
+#include "runtime/DropFileDispatch.h"
+
+#include <string>
+
+#include "local/TextHelpers.h"
+#include "pc/Console.h"
+#include "pc/DosProcess.h"
+#include "runtime/DoorSession.h"
+#include "runtime/DropFileReaders.h"
+
+namespace {
+
+using Reader = void (*)();
+
+// The reader for each BbsType code; code 2 has none.
+constexpr Reader ReaderForBbsType[] = {
+    MaintenanceLogon,                   // 0  /F or /H
+    LocalLogon,                         // 1  LOCAL
+    nullptr,                            // 2
+    [] { ReadDorinfo(false); },         // 3  QUICK
+    ReadPcBoard12,                      // 4  PCB12
+    ReadChainTxt,                       // 5  WWIV
+    [] { ReadPcBoard15(true); },        // 6  PCB15
+    [] { ReadDorinfo(false); },         // 7  RBBS
+    ReadInfoBbs,                        // 8  PHOENIX
+    [] { ReadDorinfo(true); },          // 9  DORINFO1
+    [] { ReadPcBoard15(false); },       // 10 PCB14
+    ReadDoorSys,                        // 11 DOORSYS
+    ReadSfDoorsDat,                     // 12 SPITFIRE
+    ReadJumperDat,                      // 13 2AM
+    ReadTribbsSys,                      // 14 TRIBBS
+};
+
+} // namespace
+
+void LoadDropFile()
+{
+    DoorSession.BaudRate = 0;
+    if (DoorSession.BbsType < std::size(ReaderForBbsType)) {
+        if (Reader reader = ReaderForBbsType[DoorSession.BbsType])
+            reader();
+    }
+    DoorSession.UserFirstName = UpperCaseText(DoorSession.UserFirstName);
+    DoorSession.UserLastName = UpperCaseText(DoorSession.UserLastName);
+    if (DoorSession.MinutesLeft > static_cast<int32_t>(DoorSession.MaxMinutes))
+        DoorSession.MinutesLeft = static_cast<int16_t>(DoorSession.MaxMinutes);
+}
+
+void DoorFatalError(std::string_view message)
+{
+    std::string line = "ERROR: " + std::string(message);
+    pc::crt::Write("\x07\x07");
+    pc::crt::WriteLn(line);
+    pc::crt::Write("\x07\x07");
+    pc::AddExitReport(line);
+    pc::crt::Delay(2000);
+    pc::Halt(0);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Choosing and running the reader of the BBS's drop file, and the one way a
+// configuration or drop-file error ends the door.
+#include <string_view>
+
+// Runs the reader that BbsType selects, then upper-cases the caller's names
+// and caps MinutesLeft at MaxMinutes.
+void LoadDropFile();
+
+// Shows "ERROR: " and the message between two pairs of bells on the local
+// screen, waits two seconds and ends the program with exit code 0.
+[[noreturn]] void DoorFatalError(std::string_view message);

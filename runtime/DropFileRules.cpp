@@ -1,0 +1,91 @@
+#include "runtime/DropFileRules.h"
+
+#include "runtime/DoorSession.h"
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+int32_t ReadNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    bool hex = i < text.size() && text[i] == '$';
+    if (hex)
+        ++i;
+    if (i == text.size())
+        return 0;
+
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        int digit = hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            return 0;
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > (hex ? 0xFFFFFFFFLL : 0x80000000LL))
+            return 0;
+    }
+    if (hex)
+        value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    if (negative)
+        value = -value;
+    if (value > INT32_MAX || value < INT32_MIN)
+        return 0;
+    return static_cast<int32_t>(value);
+}
+
+void SplitName(std::string_view fullName, std::string& firstName, std::string& lastName, bool zeroSeparates)
+{
+    firstName.clear();
+    lastName.clear();
+    auto isSeparator = [zeroSeparates](char c) { return c == ' ' || (zeroSeparates && c == '\0'); };
+    std::size_t i = 0;
+    while (i < fullName.size() && !isSeparator(fullName[i]))
+        firstName.push_back(fullName[i++]);
+    for (; i < fullName.size(); ++i)
+        if (!isSeparator(fullName[i]))
+            lastName.push_back(fullName[i]);
+}
+
+bool DropFileLines::open(std::string_view fileName)
+{
+    linesRead_ = 0;
+    return file_.open(DropFileName(fileName)) == pc::DosError::None;
+}
+
+std::string DropFileLines::next()
+{
+    std::string text;
+    if (file_.isOpen() && !file_.readLine(text, 255))
+        text.clear();
+    ++linesRead_;
+    return text;
+}
+
+std::string DropFileLines::line(int lineNumber)
+{
+    std::string text;
+    while (linesRead_ < lineNumber)
+        text = next();
+    return text;
+}
+
+std::string DropFileName(std::string_view fileName)
+{
+    return DoorSession.DropFilePath + std::string(fileName);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The reading rules that every reader of a drop file or control file
+// shares: the number rule, the name split and line-by-line reading.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/DosFile.h"
+
+// Leading spaces, an optional sign, then decimal digits or "$" and
+// hexadecimal digits, and nothing after them; anything else, or a value
+// that does not fit 32 bits, reads as 0.
+int32_t ReadNumber(std::string_view text);
+
+// Splits a full name: the characters before the first separator form the
+// first name; every later non-separator character is appended to the last
+// name. The space separates; with zeroSeparates byte 0 does too.
+void SplitName(std::string_view fullName, std::string& firstName, std::string& lastName,
+               bool zeroSeparates = false);
+
+// Lines of a text drop file, read in order. A missing line reads as empty.
+class DropFileLines {
+public:
+    // Opens DropFilePath + fileName; false when it cannot be opened.
+    bool open(std::string_view fileName);
+    // The next line, at most 255 characters; empty once the file is done.
+    std::string next();
+    // Skips lines up to and including line number lineNumber (1-based) and
+    // returns that line; lines already read are not read again.
+    std::string line(int lineNumber);
+    int linesRead() const { return linesRead_; }
+
+private:
+    pc::DosTextFile file_;
+    int linesRead_ = 0;
+};
+
+// The path of a drop file: DropFilePath followed by the file name.
+std::string DropFileName(std::string_view fileName);
