@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -40,9 +41,23 @@ struct HostKey {
     uint8_t scanCode = 0;
 };
 
+// How colours reach the terminal: the 16 standard colours (a palette colour
+// is shown as the nearest of them), or 24-bit colour straight from the
+// palette.
+enum class ColorDepth {
+    Sixteen,
+    Truecolor,
+};
+
 class Terminal {
 public:
+    // The controlling terminal: standard input and output.
     Terminal();
+    // A terminal on the given descriptors (a test's pty). Without a colour
+    // depth it is taken from COLORTERM when the terminal is opened ("truecolor"
+    // or "24bit" give Truecolor); an empty terminalName means TERM.
+    Terminal(int inputDescriptor, int outputDescriptor, std::optional<ColorDepth> colors = std::nullopt,
+             std::string terminalName = {});
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;

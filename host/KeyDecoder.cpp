@@ -1,0 +1,247 @@
+#include "host/KeyDecoder.h"
+
+#include <termkey.h>
+
+#include <optional>
+#include <stdexcept>
+
+#include "host/Cp437.h"
+
+namespace host {
+namespace {
+
+constexpr HostKey Character(uint8_t character) { return HostKey{character, 0}; }
+constexpr HostKey Extended(uint8_t scanCode) { return HostKey{0, scanCode}; }
+
+bool Has(const TermKeyKey& key, int modifier) { return (key.modifiers & modifier) != 0; }
+
+// Scan codes of F1..F12 alone, with Shift, with Ctrl and with Alt.
+constexpr uint8_t FunctionScan[4][12] = {
+    {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134},
+    {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136},
+    {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138},
+    {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140},
+};
+enum FunctionRow { Plain = 0, Shifted = 1, Control = 2, Alternate = 3 };
+
+std::optional<HostKey> MapFunctionKey(const TermKeyKey& key)
+{
+    // terminfo numbers the modified function keys of the xterm family on
+    // from F13: twelve with Shift, twelve with Ctrl, then Ctrl-Shift and Alt.
+    int number = key.code.number;
+    int row = Plain;
+    if (number >= 13 && number <= 24)
+        row = Shifted, number -= 12;
+    else if (number >= 25 && number <= 36)
+        row = Control, number -= 24;
+    else if (number >= 49 && number <= 60)
+        row = Alternate, number -= 48;
+    if (number < 1 || number > 12)
+        return std::nullopt;
+    if (row == Plain) {
+        if (Has(key, TERMKEY_KEYMOD_ALT))
+            row = Alternate;
+        else if (Has(key, TERMKEY_KEYMOD_CTRL))
+            row = Control;
+        else if (Has(key, TERMKEY_KEYMOD_SHIFT))
+            row = Shifted;
+    }
+    return Extended(FunctionScan[row][number - 1]);
+}
+
+struct MovementScans {
+    uint8_t plain, control, alternate;
+};
+
+std::optional<MovementScans> MovementKey(TermKeySym sym)
+{
+    switch (sym) {
+    case TERMKEY_SYM_UP: return MovementScans{72, 141, 152};
+    case TERMKEY_SYM_DOWN: return MovementScans{80, 145, 160};
+    case TERMKEY_SYM_LEFT: return MovementScans{75, 115, 155};
+    case TERMKEY_SYM_RIGHT: return MovementScans{77, 116, 157};
+    // Find and Select sit where Home and End are on a vt220 keypad, and
+    // that is what ESC [1~ and ESC [4~ mean on most terminals.
+    case TERMKEY_SYM_HOME:
+    case TERMKEY_SYM_FIND: return MovementScans{71, 119, 151};
+    case TERMKEY_SYM_END:
+    case TERMKEY_SYM_SELECT: return MovementScans{79, 117, 159};
+    case TERMKEY_SYM_PAGEUP: return MovementScans{73, 132, 153};
+    case TERMKEY_SYM_PAGEDOWN: return MovementScans{81, 118, 161};
+    case TERMKEY_SYM_INSERT: return MovementScans{82, 146, 162};
+    case TERMKEY_SYM_DELETE: return MovementScans{83, 147, 163};
+    case TERMKEY_SYM_BEGIN: return MovementScans{76, 143, 76};
+    default: return std::nullopt;
+    }
+}
+
+void MapSymbolKey(const TermKeyKey& key, const KeyDelivery& deliver)
+{
+    const bool alt = Has(key, TERMKEY_KEYMOD_ALT);
+    const bool ctrl = Has(key, TERMKEY_KEYMOD_CTRL);
+    const bool shift = Has(key, TERMKEY_KEYMOD_SHIFT);
+    if (auto movement = MovementKey(key.code.sym)) {
+        deliver(Extended(alt ? movement->alternate : ctrl ? movement->control : movement->plain));
+        return;
+    }
+    switch (key.code.sym) {
+    case TERMKEY_SYM_ENTER:
+    case TERMKEY_SYM_KPENTER:
+        deliver(alt ? Extended(28) : Character(ctrl ? 10 : 13));
+        return;
+    case TERMKEY_SYM_ESCAPE:
+        // Esc Esc comes as Alt-Esc: it is two presses of Esc.
+        if (alt)
+            deliver(Character(27));
+        deliver(Character(27));
+        return;
+    case TERMKEY_SYM_BACKSPACE:
+    case TERMKEY_SYM_DEL:
+        deliver(alt ? Extended(14) : Character(ctrl ? 127 : 8));
+        return;
+    case TERMKEY_SYM_TAB:
+        deliver(alt ? Extended(165) : ctrl ? Extended(148) : shift ? Extended(15) : Character(9));
+        return;
+    case TERMKEY_SYM_SPACE:
+        deliver(ctrl ? Extended(3) : Character(' '));
+        return;
+    default:
+        return;   // keys a PC keyboard does not have
+    }
+}
+
+// Alt with a letter or digit gives the key's scan code alone.
+std::optional<uint8_t> AltScan(long codePoint)
+{
+    static constexpr char TopRow[] = "qwertyuiop";
+    static constexpr char HomeRow[] = "asdfghjkl";
+    static constexpr char BottomRow[] = "zxcvbnm";
+    if (codePoint >= 'A' && codePoint <= 'Z')
+        codePoint += 'a' - 'A';
+    for (int i = 0; TopRow[i]; ++i)
+        if (codePoint == TopRow[i])
+            return static_cast<uint8_t>(16 + i);
+    for (int i = 0; HomeRow[i]; ++i)
+        if (codePoint == HomeRow[i])
+            return static_cast<uint8_t>(30 + i);
+    for (int i = 0; BottomRow[i]; ++i)
+        if (codePoint == BottomRow[i])
+            return static_cast<uint8_t>(44 + i);
+    if (codePoint >= '1' && codePoint <= '9')
+        return static_cast<uint8_t>(120 + (codePoint - '1'));
+    if (codePoint == '0')
+        return uint8_t{129};
+    if (codePoint == '-')
+        return uint8_t{130};
+    if (codePoint == '=')
+        return uint8_t{131};
+    return std::nullopt;
+}
+
+void MapCharacterKey(const TermKeyKey& key, const KeyDelivery& deliver)
+{
+    const long codePoint = key.code.codepoint;
+    if (Has(key, TERMKEY_KEYMOD_ALT)) {
+        if (Has(key, TERMKEY_KEYMOD_CTRL))
+            return;
+        if (auto scan = AltScan(codePoint))
+            deliver(Extended(*scan));
+        return;
+    }
+    if (Has(key, TERMKEY_KEYMOD_CTRL)) {
+        if (codePoint == ' ' || codePoint == '@')
+            deliver(Extended(3));   // Ctrl-@ is the NUL key
+        else if ((codePoint >= 'a' && codePoint <= 'z') || (codePoint >= '@' && codePoint <= '_'))
+            deliver(Character(static_cast<uint8_t>(codePoint & 0x1F)));
+        return;
+    }
+    if (codePoint > 0 && codePoint < 0x80) {
+        deliver(Character(static_cast<uint8_t>(codePoint)));
+        return;
+    }
+    if (int byte = UnicodeToCp437(static_cast<char32_t>(codePoint)))
+        deliver(Character(static_cast<uint8_t>(byte)));
+}
+
+void MapKey(const TermKeyKey& key, const KeyDelivery& deliver)
+{
+    switch (key.type) {
+    case TERMKEY_TYPE_UNICODE: MapCharacterKey(key, deliver); return;
+    case TERMKEY_TYPE_KEYSYM: MapSymbolKey(key, deliver); return;
+    case TERMKEY_TYPE_FUNCTION:
+        if (auto mapped = MapFunctionKey(key))
+            deliver(*mapped);
+        return;
+    default: return;   // mouse reports, terminal answers, unknown sequences
+    }
+}
+
+} // namespace
+
+KeyDecoder::KeyDecoder(const std::string& terminalName)
+{
+    // The decoder is fed bytes; it never touches a descriptor or termios.
+    const int flags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_CONVERTKP;
+    const std::string name = terminalName.empty() ? "xterm" : terminalName;
+    termkey_ = termkey_new_abstract(name.c_str(), flags);
+    if (!termkey_)
+        termkey_ = termkey_new_abstract("xterm", flags);
+    if (!termkey_)
+        throw std::runtime_error("cannot set up the key decoder");
+}
+
+KeyDecoder::~KeyDecoder() { termkey_destroy(termkey_); }
+
+int KeyDecoder::waitMs() const { return termkey_get_waittime(termkey_); }
+
+void KeyDecoder::feed(std::string_view bytes, uint64_t nowMs, const KeyDelivery& deliver)
+{
+    if (bytes.empty())
+        return;
+    lastByteMs_ = nowMs;
+    while (!bytes.empty()) {
+        std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+        if (taken == 0 || taken == static_cast<std::size_t>(-1)) {
+            // The buffer is full of an undecodable run: force a key out.
+            TermKeyKey key;
+            if (termkey_getkey_force(termkey_, &key) != TERMKEY_RES_KEY)
+                break;
+            MapKey(key, deliver);
+            continue;
+        }
+        bytes.remove_prefix(taken);
+        takeKeys(deliver);
+    }
+}
+
+void KeyDecoder::flushStale(uint64_t nowMs, const KeyDelivery& deliver)
+{
+    if (nowMs - lastByteMs_ < static_cast<uint64_t>(waitMs()))
+        return;
+    // Each forced key takes at least one byte, so this ends.
+    while (partial_) {
+        TermKeyKey key;
+        if (termkey_getkey_force(termkey_, &key) != TERMKEY_RES_KEY) {
+            partial_ = false;
+            break;
+        }
+        MapKey(key, deliver);
+        takeKeys(deliver);
+    }
+}
+
+void KeyDecoder::takeKeys(const KeyDelivery& deliver)
+{
+    TermKeyKey key;
+    for (;;) {
+        TermKeyResult result = termkey_getkey(termkey_, &key);
+        if (result == TERMKEY_RES_KEY) {
+            MapKey(key, deliver);
+            continue;
+        }
+        partial_ = result == TERMKEY_RES_AGAIN;
+        return;
+    }
+}
+
+} // namespace host

@@ -1,0 +1,53 @@
+#pragma once
+// Turns the bytes a terminal sends into PC keys.
+//
+// The escape sequences are taken apart by libtermkey, which knows the common
+// xterm and vt220 forms and, through terminfo, the terminal's own; this
+// module maps its keys to what a PC keyboard gives: code page 437
+// characters, control characters, and 0 with a scan code for the extended
+// keys. The decoder holds no descriptor: bytes are pushed in, so it runs the
+// same on a terminal and in a test.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/Terminal.h"
+
+struct TermKey;
+
+namespace host {
+
+using KeyDelivery = std::function<void(HostKey)>;
+
+class KeyDecoder {
+public:
+    // terminalName picks the terminfo entry (the TERM of the terminal); an
+    // empty or unknown name still decodes the common sequences.
+    explicit KeyDecoder(const std::string& terminalName);
+    ~KeyDecoder();
+    KeyDecoder(const KeyDecoder&) = delete;
+    KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+    // Takes bytes that arrived at nowMs (any monotonic millisecond clock)
+    // and delivers every key they complete. A sequence that may still go on
+    // (Esc alone, the start of an escape sequence or of a UTF-8 character)
+    // is held back.
+    void feed(std::string_view bytes, uint64_t nowMs, const KeyDelivery& deliver);
+
+    // Delivers what was held back once the terminal has been silent for
+    // waitMs(): a lone Esc then arrives as the Esc key.
+    void flushStale(uint64_t nowMs, const KeyDelivery& deliver);
+
+    bool holdsPartialSequence() const { return partial_; }
+    int waitMs() const;
+
+private:
+    void takeKeys(const KeyDelivery& deliver);
+
+    TermKey* termkey_;
+    bool partial_ = false;
+    uint64_t lastByteMs_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,23 @@
+#pragma once
+// Giving the terminal back from places where normal code cannot run: a fatal
+// signal handler and exit(). Everything here is prepared in advance so that
+// the rescue itself is async-signal-safe: a fixed escape string, one write
+// and one tcsetattr.
+#include <termios.h>
+
+#include <string_view>
+
+namespace host {
+
+// Records how to give a terminal back; the last call wins. text must fit in
+// a few hundred bytes.
+void ArmTerminalRescue(int termiosDescriptor, const termios& saved, int outputDescriptor, std::string_view text);
+void DisarmTerminalRescue();
+
+// Gives the armed terminal back once and disarms. Async-signal-safe.
+void RunTerminalRescue();
+
+// Set by the window-size signal, taken by the terminal's next draw.
+bool TakeTerminalResized();
+
+} // namespace host
