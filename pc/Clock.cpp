@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
+#include <stdexcept>
 
 namespace pc {
 namespace {
@@ -9,6 +11,7 @@ namespace {
 bool testClock = false;
 uint64_t testMs = 0;          // milliseconds since the test clock's start
 int64_t testStartSeconds = 0; // start moment, seconds since the epoch (UTC)
+uint64_t testLimitMs = std::numeric_limits<uint64_t>::max();
 
 std::tm brokenDown(int64_t epochSeconds, bool local)
 {
@@ -79,6 +82,13 @@ void UseTestClock(CalendarDate date, TimeOfDay time)
 
 void UseHostClock() { testClock = false; }
 bool UsingTestClock() { return testClock; }
-void AdvanceClock(uint64_t milliseconds) { testMs += milliseconds; }
+void AdvanceClock(uint64_t milliseconds)
+{
+    testMs += milliseconds;
+    if (testMs > testLimitMs)
+        throw std::runtime_error("the test clock ran past its limit: the program waited for input that never came");
+}
+
+void SetTestClockLimit(uint64_t milliseconds) { testLimitMs = milliseconds; }
 
 } // namespace pc

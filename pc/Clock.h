@@ -20,6 +20,9 @@ uint64_t MonotonicMs();
 void UseTestClock(CalendarDate date, TimeOfDay time);
 void UseHostClock();
 bool UsingTestClock();
+// Moves the test clock; past the limit it throws, so that a program waiting
+// for input that a test never gives fails instead of hanging.
 void AdvanceClock(uint64_t milliseconds);
+void SetTestClockLimit(uint64_t milliseconds);
 
 } // namespace pc

@@ -46,6 +46,10 @@ void RunServicePoints()
     struct Guard {
         ~Guard() { runningPolls = false; }
     } guard;
+    if (polls().empty()) {
+        CheckPendingSignal();
+        return;
+    }
     std::vector<ServicePoll> snapshot;
     snapshot.reserve(polls().size());
     for (auto& [id, poll] : polls())

@@ -12,6 +12,7 @@ void BootTestMachine(pc::CalendarDate date, pc::TimeOfDay time)
     pc::ClearTestEnvironment();
     pc::SetCommandLine({});
     pc::UseTestClock(date, time);
+    pc::SetTestClockLimit(3 * 3600 * 1000);
 }
 
 int RunAsProgram(const std::function<void()>& body)

@@ -1,0 +1,158 @@
+#include "door/DoorMainFlow.h"
+
+#include "door/DisplayEffects.h"
+#include "door/LastCallersFile.h"
+#include "pc/Console.h"
+#include "pc/DosProcess.h"
+#include "runtime/DoorInput.h"
+#include "runtime/DoorOutput.h"
+#include "runtime/DoorStartup.h"
+#include "runtime/FileDisplay.h"
+
+kestriva::ConfigRecord DoorConfig;
+ListSettings DoorList;
+
+namespace {
+
+constexpr unsigned MissingRaPauseMs = 3000;
+constexpr std::size_t NewCallTextShown = 5;
+
+struct ListState {
+    std::string remoteAccessDirectory;
+    std::string doorDirectory;
+    uint16_t row = 0;
+};
+
+ListState flow;
+
+void warnAboutMissingRa()
+{
+    pc::crt::TextColor(4);
+    pc::crt::WriteLn("ERROR 1 has occured: CANNOT FIND ENVIRONMENT STRING ");
+    pc::crt::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
+    pc::crt::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
+    pc::crt::Delay(MissingRaPauseMs);
+}
+
+void takeWorkingCopies()
+{
+    const kestriva::ConfigRecord& c = DoorConfig;
+    DoorList = ListSettings{c.FlashDelay,  c.ListColor,   c.NameColumn,   c.LocationColumn, c.SpeedColumn,
+                            c.LogonColumn, c.LogoffColumn, c.TimesColumn, c.HiddenFlag};
+}
+
+void startPage() { flow.row = static_cast<uint16_t>(DoorConfig.FirstRow - 1); }
+
+void drawScreen() { DoorShowFile(DoorConfig.ScreenFile.value()); }
+
+bool isListed(const LastCallRecord& caller)
+{
+    bool visible = caller.Attribute == 0 || caller.Attribute == DoorList.HiddenFlag;
+    std::string localCalls = DoorConfig.LocalCalls.value();
+    if (localCalls == "SHOW THEM")
+        return visible;
+    if (localCalls == "HiDE THEM")
+        return caller.ConnectSpeed > 0 && visible;
+    return false;
+}
+
+void drawNameColumn(const LastCallRecord& caller, uint16_t row)
+{
+    std::string nameKind = DoorConfig.NameKind.value();
+    std::string text;
+    if (nameKind == "HANDLE")
+        text = caller.Handle;
+    else if (nameKind == "NAME  ")
+        text = caller.UserName;
+    else
+        return;
+    text = HarmlessCallerText(text);
+    if (DoorConfig.NameEffect.value() == "FLASH   ")
+        FlashName(DoorList.NameColumn, row, text);
+    DrawColumnText(DoorList.NameColumn, row, text);
+}
+
+void drawCallerRow(const LastCallRecord& caller)
+{
+    uint16_t row = ++flow.row;
+    drawNameColumn(caller, row);
+    DrawColumnText(DoorList.LocationColumn, row, HarmlessCallerText(caller.City));
+    DrawColumnText(DoorList.SpeedColumn, row,
+                   caller.ConnectSpeed == 0 ? DoorConfig.LocalCallText.value() : std::to_string(caller.ConnectSpeed));
+    DrawColumnText(DoorList.LogonColumn, row, HarmlessCallerText(caller.LogonTime));
+    DrawColumnText(DoorList.LogoffColumn, row, HarmlessCallerText(caller.LogoffTime));
+    std::string times = std::to_string(caller.TimesCalled);
+    if (times == "1")
+        DrawColumnText(DoorList.TimesColumn, row, DoorConfig.NewCallText.value().substr(0, NewCallTextShown));
+    else
+        DrawColumnText(DoorList.TimesColumn, row, times);
+}
+
+void breakPage()
+{
+    WaitWithPrompt();
+    DoorReadKey();
+    DoorClearScreen();
+    drawScreen();
+    startPage();
+}
+
+void finishList()
+{
+    WaitWithPrompt();
+    if (DoorConfig.ReturnText.length >= 2)
+        ShineText();
+    DoorReadKey();
+    pc::Halt(0);
+}
+
+} // namespace
+
+uint8_t ColumnTextColor(std::size_t position, uint16_t listColor)
+{
+    if (position == 1)
+        return 15;
+    if (position <= 3)
+        return static_cast<uint8_t>((listColor + 8) & 0xFF);
+    if (position <= 5)
+        return static_cast<uint8_t>(listColor & 0xFF);
+    return 8;
+}
+
+void DrawColumnText(uint16_t column, uint16_t row, const std::string& text)
+{
+    DoorGotoXY(static_cast<int16_t>(column), static_cast<int16_t>(row));
+    for (std::size_t p = 1; p <= text.size(); ++p) {
+        DoorSetColor(ColumnTextColor(p, DoorList.ListColor));
+        DoorWrite(text.substr(p - 1, 1));
+    }
+}
+
+void DoorMain()
+{
+    flow = ListState{};
+    flow.remoteAccessDirectory = pc::GetEnv("RA");
+    if (flow.remoteAccessDirectory.empty())
+        warnAboutMissingRa();
+    flow.doorDirectory = pc::ParamStr(1);
+    DoorConfig = kestriva::ReadConfigFile(flow.doorDirectory + kestriva::ConfigFileName);
+    takeWorkingCopies();
+    DoorStart(DoorConfig.FilesPath.value() + "KESTRIVA.CTL");
+
+    LastCallersFile callers;
+    callers.open(LastCallersFileName(flow.remoteAccessDirectory));
+    DoorSetBackground(0);
+    DoorClearScreen();
+    drawScreen();
+    startPage();
+
+    while (callers.recordsLeft()) {
+        LastCallRecord caller = callers.readNext();
+        DrawDate();
+        if (isListed(caller))
+            drawCallerRow(caller);
+        if (flow.row == DoorConfig.LastRow && callers.recordsLeft())
+            breakPage();
+    }
+    finishList();
+}

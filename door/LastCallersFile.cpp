@@ -1,0 +1,81 @@
+#include "door/LastCallersFile.h"
+
+#include <algorithm>
+
+#include "pc/DosProcess.h"
+
+namespace {
+
+constexpr char ControlByteSubstitute = '?';
+
+std::string textField(const uint8_t* field, std::size_t capacity)
+{
+    std::size_t length = std::min<std::size_t>(field[0], capacity);
+    return std::string(reinterpret_cast<const char*>(field + 1), length);
+}
+
+uint16_t word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+int32_t longInt(const uint8_t* bytes)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                                (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+}
+
+[[noreturn]] void reportIoError(const std::string& name, pc::DosError error)
+{
+    pc::IoErrorHalt(name, static_cast<int>(error), pc::DosErrorText(error));
+}
+
+} // namespace
+
+LastCallRecord DecodeLastCallRecord(const uint8_t* bytes)
+{
+    LastCallRecord record;
+    record.LineNumber = bytes[0];
+    record.UserName = textField(bytes + 1, 35);
+    record.Handle = textField(bytes + 37, 35);
+    record.City = textField(bytes + 73, 25);
+    record.ConnectSpeed = word(bytes + 99);
+    record.TimesCalled = longInt(bytes + 101);
+    record.LogonTime = textField(bytes + 105, 5);
+    record.LogoffTime = textField(bytes + 111, 5);
+    record.Attribute = bytes[117];
+    return record;
+}
+
+std::string LastCallersFileName(std::string_view remoteAccessDirectory)
+{
+    return std::string(remoteAccessDirectory) + "\\LASTCALL.bbs";
+}
+
+void LastCallersFile::open(std::string_view dosName)
+{
+    name_ = std::string(dosName);
+    pc::DosError error = file_.open(dosName, pc::OpenMode::ReadOnly);
+    if (error != pc::DosError::None)
+        reportIoError(name_, error);
+    recordCount_ = file_.size() / LastCallRecordSize;
+    nextRecord_ = 0;
+}
+
+LastCallRecord LastCallersFile::readNext()
+{
+    uint8_t bytes[LastCallRecordSize];
+    pc::DosError error = file_.readAt(nextRecord_ * LastCallRecordSize, bytes, sizeof bytes);
+    if (error != pc::DosError::None)
+        reportIoError(name_, error);
+    ++nextRecord_;
+    return DecodeLastCallRecord(bytes);
+}
+
+std::string HarmlessCallerText(std::string_view text)
+{
+    std::string safe(text);
+    for (char& c : safe) {
+        auto byte = static_cast<uint8_t>(c);
+        if (byte < 32 || byte == 127)
+            c = ControlByteSubstitute;
+    }
+    return safe;
+}

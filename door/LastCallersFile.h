@@ -1,0 +1,47 @@
+#pragma once
+// The last-callers file of the BBS: records of 118 bytes, read in order.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pc/DosFile.h"
+
+constexpr std::size_t LastCallRecordSize = 118;
+
+struct LastCallRecord {
+    uint8_t LineNumber = 0;
+    std::string UserName;     // at most 35
+    std::string Handle;       // at most 35
+    std::string City;         // at most 25
+    uint16_t ConnectSpeed = 0;
+    int32_t TimesCalled = 0;
+    std::string LogonTime;    // at most 5
+    std::string LogoffTime;   // at most 5
+    uint8_t Attribute = 0;
+};
+
+LastCallRecord DecodeLastCallRecord(const uint8_t* bytes);
+
+// The file name the door looks for under the directory named by RA.
+std::string LastCallersFileName(std::string_view remoteAccessDirectory);
+
+class LastCallersFile {
+public:
+    // Opens the file; ends the program with an I/O error report when it
+    // cannot be opened.
+    void open(std::string_view dosName);
+    bool recordsLeft() const { return nextRecord_ < recordCount_; }
+    // Reads the next record; a read error ends the program the same way.
+    LastCallRecord readNext();
+
+private:
+    pc::DosFile file_;
+    std::string name_;
+    uint64_t recordCount_ = 0;
+    uint64_t nextRecord_ = 0;
+};
+
+// Text typed by other callers, made safe to draw: every control byte becomes
+// a visible '?' in the same column, so that no caller can send a terminal
+// control to everyone who views the list.
+std::string HarmlessCallerText(std::string_view text);

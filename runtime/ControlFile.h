@@ -1,0 +1,18 @@
+#pragma once
+// How the door was called: the command-line switches, then the door control
+// file (keyword lines written once per installation), into DoorSession.
+#include <string>
+#include <string_view>
+
+// Built-in sysop names, shown by the local logon when no control file sets them.
+inline constexpr const char* DefaultSysopFirstName = "Kestriva";
+inline constexpr const char* DefaultSysopLastName = "Sysop";
+
+// The control file tried when the named one cannot be opened.
+inline constexpr const char* FallbackControlFile = "qorvel.ctl";
+
+void ReadControlFile(std::string_view controlFile);
+void ParseCommandLine();
+
+// directory + base name + suffix + extension, each part cut as DOS cuts it.
+std::string ControlFileNameWithSuffix(std::string_view controlFile, std::string_view suffix);

@@ -1,0 +1,130 @@
+#include "runtime/DoorChat.h"
+
+#include <string>
+
+#include "pc/Console.h"
+#include "runtime/DoorInput.h"
+#include "runtime/DoorOutput.h"
+
+namespace {
+
+constexpr int BannerRow = 19;
+constexpr int LowerHalfRow = 22;
+constexpr int BottomRow = 24;
+constexpr int RightMargin = 75;
+constexpr char PromptCharacter = '\xAF';
+constexpr uint8_t CallerColor = 14;
+constexpr uint8_t SysopColor = 11;
+constexpr std::size_t WordLimit = 255;
+
+struct ChatState {
+    bool previousKeyRemote = false;
+    int wrapColumn = 0;
+    std::string pendingWord;
+};
+
+void clearRows(int from, int to)
+{
+    for (int row = from; row <= to; ++row) {
+        DoorGotoXY(1, static_cast<int16_t>(row));
+        DoorClearEol();
+    }
+}
+
+void writeByte(uint8_t ch) { DoorWrite(std::string(1, static_cast<char>(ch))); }
+
+void makeRoom(bool newLine)
+{
+    if (pc::crt::WhereY() == BottomRow) {
+        clearRows(BannerRow, BannerRow + 2);
+        DoorGotoXY(1, BannerRow);
+        writeByte(PromptCharacter);
+    } else if (newLine) {
+        DoorWriteLine("");
+    }
+    if (pc::crt::WhereY() == LowerHalfRow) {
+        clearRows(LowerHalfRow, BottomRow);
+        DoorGotoXY(1, LowerHalfRow);
+    }
+}
+
+void followKeySource(ChatState& chat)
+{
+    if (LastKeyRemote == chat.previousKeyRemote)
+        return;
+    DoorSetColor(LastKeyRemote ? CallerColor : SysopColor);
+    chat.previousKeyRemote = LastKeyRemote;
+}
+
+void endLine(ChatState& chat)
+{
+    if (pc::crt::WhereY() > 23) {
+        makeRoom(false);
+    } else {
+        writeByte(10);
+        if (pc::crt::WhereY() == LowerHalfRow)
+            makeRoom(false);
+        writeByte(PromptCharacter);
+    }
+    chat.wrapColumn = 0;
+    chat.pendingWord.clear();
+}
+
+void wrapAtMargin(ChatState& chat)
+{
+    if (pc::crt::WhereX() <= RightMargin)
+        return;
+    if (chat.wrapColumn == 0) {
+        makeRoom(true);
+        return;
+    }
+    while (pc::crt::WhereX() > chat.wrapColumn)
+        DoorWrite("\x08 \x08");
+    makeRoom(true);
+    DoorWrite(chat.pendingWord);
+}
+
+void handleKey(ChatState& chat, uint8_t key)
+{
+    followKeySource(chat);
+    writeByte(key);
+    if (key == 8) {
+        DoorWrite(" \x08");
+        if (!chat.pendingWord.empty())
+            chat.pendingWord.pop_back();
+    } else if (key == 13) {
+        endLine(chat);
+    }
+    if (key != 32 && key != 8 && key != 13 && chat.pendingWord.size() < WordLimit)
+        chat.pendingWord.push_back(static_cast<char>(key));
+    if (key == 32) {
+        chat.wrapColumn = pc::crt::WhereX();
+        chat.pendingWord.clear();
+    }
+    wrapAtMargin(chat);
+}
+
+} // namespace
+
+void DoorChat()
+{
+    DoorGotoXY(1, BannerRow);
+    DoorSetColorPair(0, 6);
+    DoorWrite(" The SYSOP wants to chat with you.       [ESC] to exit.");
+    DoorClearEol();
+    DoorSetColorPair(7, 0);
+    clearRows(BannerRow + 1, BottomRow);
+    DoorGotoXY(1, BannerRow + 1);
+    writeByte(PromptCharacter);
+    DoorSetColor(SysopColor);
+
+    ChatState chat;
+    uint8_t key = 0;
+    do {
+        key = DoorReadKey();
+        handleKey(chat, key);
+    } while (key != 27);
+
+    DoorSetColorPair(7, 0);
+    clearRows(BannerRow, BottomRow);
+}

@@ -1,0 +1,260 @@
+#include "runtime/DoorInput.h"
+
+#include <string>
+
+#include "comm/PortLayer.h"
+#include "local/TextHelpers.h"
+#include "local/VideoHelpers.h"
+#include "pc/Clock.h"
+#include "pc/Console.h"
+#include "pc/DosProcess.h"
+#include "runtime/DoorChat.h"
+#include "runtime/DoorOutput.h"
+#include "runtime/DoorSession.h"
+#include "runtime/EnvironmentDetection.h"
+
+ClockTime StartTime;
+int16_t TimeAdjust = 0;
+bool LastKeyRemote = false;
+bool StatusRedraw = true;
+bool HelpShown = false;
+uint16_t LastShownSeconds = 999;
+bool ChatActive = false;
+
+namespace {
+
+constexpr int StatusRow = 25;
+constexpr int TimeColumn = 74;
+constexpr int StatusRefreshRounds = 1000;
+constexpr int TimeSliceRounds = 100;
+constexpr uint8_t ChatEndedKey = 3;
+
+struct SavedLocalScreen {
+    int column, row;
+    LocalColorRecord colors;
+};
+
+SavedLocalScreen enterStatusRow()
+{
+    SavedLocalScreen saved{pc::crt::WhereX(), pc::crt::WhereY(), LocalColors};
+    CursorOff();
+    pc::crt::Window(1, 1, 80, 25);
+    LocalTextColor(DoorSession.StatusForeground);
+    LocalTextBackground(DoorSession.StatusBackground);
+    return saved;
+}
+
+void leaveStatusRow(const SavedLocalScreen& saved)
+{
+    LocalTextColor(static_cast<uint8_t>(saved.colors.foreground));
+    LocalTextBackground(static_cast<uint8_t>(saved.colors.background));
+    pc::crt::Window(1, 1, 80, 24);
+    pc::crt::GotoXY(saved.column, saved.row);
+    if (!DoorSession.LocalDisplayOff)
+        CursorNormal();
+}
+
+void clearStatusRow()
+{
+    pc::crt::GotoXY(1, StatusRow);
+    pc::crt::ClrEol();
+}
+
+void drawWholeStatusLine()
+{
+    clearStatusRow();
+    pc::crt::Write(DoorSession.UserFirstName + " " + DoorSession.UserLastName);
+    std::string banner = std::string(DoorBanner) + " - Node " + std::to_string(DoorSession.NodeNumber);
+    pc::crt::GotoXY(40 - static_cast<int>(banner.size() / 2), StatusRow);
+    pc::crt::Write(banner);
+}
+
+int32_t elapsedMinutesOf(const Elapsed& elapsed) { return elapsed.hours * 60 + elapsed.minutes; }
+
+int16_t timeLeftAfter(const Elapsed& elapsed)
+{
+    return static_cast<int16_t>(DoorSession.MinutesLeft + TimeAdjust - elapsedMinutesOf(elapsed));
+}
+
+void endSessionTimeUsedUp()
+{
+    CursorNormal();
+    DoorWriteLine("");
+    pc::Halt(0);
+}
+
+void drawTimeLeft(const Elapsed& elapsed)
+{
+    int32_t secondsLeft =
+        (DoorSession.MinutesLeft + TimeAdjust - elapsedMinutesOf(elapsed)) * 60 - elapsed.seconds;
+    int32_t minutes = secondsLeft / 60;
+    auto seconds = static_cast<uint16_t>(secondsLeft % 60);
+    if (seconds == LastShownSeconds)
+        return;
+    pc::crt::GotoXY(TimeColumn, StatusRow);
+    pc::crt::ClrEol();
+    pc::crt::Write(std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds));
+    LastShownSeconds = seconds;
+}
+
+uint8_t runSysopFunction(int function)
+{
+    switch (function) {
+    case 1:
+        ToggleStatusHelp();
+        break;
+    case 2:
+        if (!ChatActive) {
+            ChatActive = true;
+            DoorChat();
+            ChatActive = false;
+            return ChatEndedKey;
+        }
+        break;
+    case 7:
+        TimeAdjust = static_cast<int16_t>(TimeAdjust + 5);
+        break;
+    case 8:
+        TimeAdjust = static_cast<int16_t>(TimeAdjust - 5);
+        break;
+    case 10:
+        EjectCaller();
+        pc::Halt(0);
+    default:
+        break;
+    }
+    return 0;
+}
+
+uint8_t readLocalKey()
+{
+    uint8_t key = pc::crt::ReadKey();
+    if (key != 0)
+        return key;
+    uint8_t scanCode = pc::crt::ReadKey();
+    if (scanCode >= 59 && scanCode <= 68)
+        return runSysopFunction(scanCode - 58);
+    return 0;
+}
+
+uint8_t waitForKey()
+{
+    int16_t round = 0;
+    uint8_t key = 0;
+    LastKeyRemote = false;
+    for (;;) {
+        if (!DoorSession.LocalMode) {
+            if (!PortCarrier())
+                DoorCarrierLost();
+            if (PortCharWaiting()) {
+                key = PortReadChar();
+                LastKeyRemote = true;
+            }
+        }
+        if (pc::crt::KeyPressed())
+            key = readLocalKey();
+        if (key == 0 && round % TimeSliceRounds == TimeSliceRounds - 1)
+            GiveUpTimeSlice();
+        ++round;
+        if (DoorSession.StatusLineOn && round == 1)
+            UpdateStatusLine();
+        // Bounded for every session: with the status line off nothing else
+        // would keep the counter in range.
+        if (round > StatusRefreshRounds)
+            round = 0;
+        if (key != 0)
+            return key;
+    }
+}
+
+} // namespace
+
+bool DoorKeyPressed()
+{
+    if (!DoorSession.LocalMode && PortCharWaiting())
+        return true;
+    return pc::crt::KeyPressed();
+}
+
+uint8_t DoorReadKey()
+{
+    for (;;) {
+        uint8_t key = waitForKey();
+        if (key != 1 && key != 14)
+            return key;
+    }
+}
+
+Elapsed ElapsedTime()
+{
+    pc::TimeOfDay now = pc::GetTime();
+    int32_t hour = now.hour;
+    if (hour < StartTime.hour)
+        hour += 24;
+    int32_t d = (hour * 3600 + now.minute * 60 + now.second) -
+                (StartTime.hour * 3600 + StartTime.minute * 60 + StartTime.second);
+    Elapsed elapsed;
+    elapsed.hours = d >= 3600 ? d / 3600 : 0;
+    d -= (d / 3600) * 3600;
+    elapsed.minutes = d >= 60 ? d / 60 : 0;
+    d -= (d / 60) * 60;
+    elapsed.seconds = d;
+    return elapsed;
+}
+
+int16_t DoorTimeLeft()
+{
+    return timeLeftAfter(ElapsedTime());
+}
+
+void UpdateStatusLine()
+{
+    SavedLocalScreen saved = enterStatusRow();
+    if (StatusRedraw) {
+        drawWholeStatusLine();
+        StatusRedraw = false;
+        LastShownSeconds = 999;
+    }
+    Elapsed elapsed = ElapsedTime();
+    if (timeLeftAfter(elapsed) < 1)
+        endSessionTimeUsedUp();
+    drawTimeLeft(elapsed);
+    leaveStatusRow(saved);
+}
+
+void ToggleStatusHelp()
+{
+    LastShownSeconds = 999;
+    SavedLocalScreen saved = enterStatusRow();
+    clearStatusRow();
+    pc::crt::Write(" F1=Help Toggle \xB3 F2=Chat \xB3 F7=+5Min \xB3 F8=-5Min \xB3 F10=Eject \xB3");
+    leaveStatusRow(saved);
+    if (!HelpShown) {
+        HelpShown = true;
+    } else {
+        StatusRedraw = true;
+        HelpShown = false;
+    }
+}
+
+void EjectCaller()
+{
+    DoorWriteLine("");
+    DoorWriteLine("");
+    DoorSetColorPair(15, 0);
+    DoorWrite("The SYSOP has terminated the game and is returning you to the BBS!");
+    GiveUpTimeSlice();
+    pc::crt::Delay(500);
+    GiveUpTimeSlice();
+}
+
+void DoorInputReset()
+{
+    StartTime = {};
+    TimeAdjust = 0;
+    LastKeyRemote = false;
+    StatusRedraw = true;
+    HelpShown = false;
+    LastShownSeconds = 999;
+    ChatActive = false;
+}

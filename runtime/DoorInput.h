@@ -1,0 +1,31 @@
+#pragma once
+// Keys from the caller and the sysop as one stream, and everything the door
+// does while it waits for one: carrier watch, status line, time limit, idle
+// time and the sysop's function keys.
+#include <cstdint>
+
+struct ClockTime {
+    uint16_t hour = 0, minute = 0, second = 0;
+};
+
+extern ClockTime StartTime;
+extern int16_t TimeAdjust;
+extern bool LastKeyRemote;
+extern bool StatusRedraw;
+extern bool HelpShown;
+extern uint16_t LastShownSeconds;
+extern bool ChatActive;
+
+struct Elapsed {
+    int32_t hours = 0, minutes = 0, seconds = 0;
+};
+
+bool DoorKeyPressed();
+uint8_t DoorReadKey();
+int16_t DoorTimeLeft();
+Elapsed ElapsedTime();
+void UpdateStatusLine();
+void ToggleStatusHelp();
+void EjectCaller();
+
+void DoorInputReset();

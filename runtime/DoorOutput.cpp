@@ -1,0 +1,250 @@
+#include "runtime/DoorOutput.h"
+
+#include "local/LocalScreenWriter.h"
+#include "pc/Console.h"
+#include "pc/DosProcess.h"
+#include "comm/PortLayer.h"
+#include "runtime/DoorSession.h"
+
+uint8_t CurrentForeground = 7;
+uint8_t CurrentBackground = 0;
+uint8_t DefaultForeground = 7;
+uint8_t DefaultBackground = 0;
+bool LocalAnsiWriter = false;
+LocalColorRecord LocalColors;
+
+namespace {
+
+constexpr std::size_t TextLimit = 255;
+constexpr const char* AnsiCodeOfPcColor[8] = {"0", "4", "2", "6", "1", "5", "3", "7"};
+
+std::string foregroundCode(uint8_t color) { return std::string("3") + AnsiCodeOfPcColor[color % 8]; }
+std::string backgroundCode(uint8_t color) { return std::string("4") + AnsiCodeOfPcColor[color % 8]; }
+
+enum ColorClass { Normal, Bright, Blinking, BrightBlinking };
+
+ColorClass classOf(uint8_t color) { return static_cast<ColorClass>(color / 8); }
+
+// The attribute prefix for a change from the current foreground's class to
+// the new one's: only what has to be added, or a reset when an attribute
+// has to go.
+const char* attributePrefix(uint8_t foreground, uint8_t currentForeground)
+{
+    static const char* const prefixes[4][4] = {
+        {"", "0;", "0;", "0;"},
+        {"1;", "", "0;1;", "0;1;"},
+        {"5;", "0;5;", "", "0;5;"},
+        {"1;5;", "5;", "1;", ""},
+    };
+    return prefixes[classOf(foreground)][classOf(currentForeground)];
+}
+
+bool resets(std::string_view prefix) { return prefix.rfind("0;", 0) == 0; }
+
+std::string cut(std::string text)
+{
+    if (text.size() > TextLimit)
+        text.resize(TextLimit);
+    return text;
+}
+
+void advanceLocalCursor(std::size_t count)
+{
+    pc::crt::GotoXY(pc::crt::WhereX() + static_cast<int>(count), pc::crt::WhereY());
+}
+
+void writeLocal(std::string_view text)
+{
+    if (DoorSession.LocalDisplayOff)
+        advanceLocalCursor(text.size());
+    else if (LocalAnsiWriter)
+        LocalWriteString(text);
+    else
+        pc::crt::Write(text);
+}
+
+void showLocalOffNotice()
+{
+    std::string_view banner = DoorBanner;
+    pc::crt::GotoXY(static_cast<int>((80 - banner.size()) / 2), 10);
+    pc::crt::Write(banner);
+    pc::crt::GotoXY(26, 12);
+    pc::crt::Write("Local screen mode turned off.");
+    pc::crt::GotoXY(1, 1);
+}
+
+void sendUnlessLocal(std::string_view sequence)
+{
+    if (!DoorSession.LocalMode)
+        DoorSendRaw(sequence);
+}
+
+} // namespace
+
+std::string ColorSequence(uint8_t foreground, uint8_t currentForeground, uint8_t currentBackground)
+{
+    if (foreground == 7 && currentBackground == 0)
+        return "\x1b[0m";
+    std::string_view prefix = attributePrefix(foreground, currentForeground);
+    std::string sequence = "\x1b[" + std::string(prefix) + foregroundCode(foreground);
+    if (resets(prefix) && currentBackground != 0)
+        sequence += ";" + backgroundCode(currentBackground);
+    return sequence + "m";
+}
+
+std::string BackgroundSequence(uint8_t background, uint8_t currentForeground)
+{
+    if (currentForeground == 7 && background == 0)
+        return "\x1b[0m";
+    return "\x1b[" + backgroundCode(background) + "m";
+}
+
+std::string ColorPairSequence(uint8_t foreground, uint8_t background, uint8_t currentForeground)
+{
+    if (foreground == 7 && background == 0)
+        return "\x1b[0m";
+    std::string_view prefix = attributePrefix(foreground, currentForeground);
+    std::string sequence = "\x1b[" + std::string(prefix) + foregroundCode(foreground);
+    if (!(resets(prefix) && background == 0))
+        sequence += ";" + backgroundCode(background);
+    return sequence + "m";
+}
+
+void DoorSendRaw(std::string_view text)
+{
+    if (!PortCarrier())
+        DoorCarrierLost();
+    for (char c : text)
+        PortSendChar(static_cast<uint8_t>(c));
+}
+
+void DoorWrite(std::string_view text)
+{
+    sendUnlessLocal(text);
+    writeLocal(text);
+}
+
+void DoorWriteLine(std::string_view text)
+{
+    std::string withLineEnd = cut(std::string(text) + "\r\n");
+    sendUnlessLocal(withLineEnd);
+    if (DoorSession.LocalDisplayOff) {
+        advanceLocalCursor(text.size());
+        pc::crt::WriteLn();
+    } else if (LocalAnsiWriter) {
+        LocalWriteString(withLineEnd);
+    } else {
+        pc::crt::WriteLn(text);
+    }
+}
+
+void DoorWriteChar(uint8_t ch)
+{
+    if (!DoorSession.LocalMode)
+        PortSendChar(ch);
+    if (DoorSession.LocalDisplayOff)
+        advanceLocalCursor(1);
+    else if (LocalAnsiWriter)
+        LocalWriteChar(ch);
+    else
+        pc::crt::Write(ch);
+}
+
+void LocalTextColor(uint8_t color)
+{
+    if (DoorSession.LocalColor)
+        pc::crt::TextColor(color);
+    LocalColors.foreground = color;
+}
+
+void LocalTextBackground(uint8_t color)
+{
+    if (DoorSession.LocalColor)
+        pc::crt::TextBackground(color);
+    LocalColors.background = color;
+}
+
+void DoorSetColor(uint8_t foreground)
+{
+    if (foreground > 31 || foreground == CurrentForeground)
+        return;
+    if (!DoorSession.LocalDisplayOff)
+        LocalTextColor(foreground);
+    sendUnlessLocal(ColorSequence(foreground, CurrentForeground, CurrentBackground));
+    CurrentForeground = foreground;
+}
+
+void DoorSetBackground(uint8_t background)
+{
+    if (background > 7 || background == CurrentBackground)
+        return;
+    if (!DoorSession.LocalDisplayOff)
+        LocalTextBackground(background);
+    CurrentBackground = background;
+    sendUnlessLocal(BackgroundSequence(background, CurrentForeground));
+}
+
+void DoorSetColorPair(uint8_t foreground, uint8_t background)
+{
+    if (foreground > 31 || background > 7)
+        return;
+    bool foregroundChanges = foreground != CurrentForeground;
+    bool backgroundChanges = background != CurrentBackground;
+    if (!foregroundChanges && !backgroundChanges)
+        return;
+    if (!foregroundChanges) {
+        DoorSetBackground(background);
+        return;
+    }
+    if (!backgroundChanges) {
+        DoorSetColor(foreground);
+        return;
+    }
+    if (!DoorSession.LocalDisplayOff) {
+        LocalTextColor(foreground);
+        LocalTextBackground(background);
+    }
+    sendUnlessLocal(ColorPairSequence(foreground, background, CurrentForeground));
+    CurrentForeground = foreground;
+    CurrentBackground = background;
+}
+
+void DoorGotoXY(int16_t column, int16_t row)
+{
+    pc::crt::GotoXY(column, row);
+    sendUnlessLocal("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f");
+}
+
+void DoorClearScreen()
+{
+    sendUnlessLocal("\x1b[2J");
+    if (DoorSession.LocalDisplayOff) {
+        LocalTextColor(DoorSession.StatusForeground);
+        LocalTextBackground(DoorSession.StatusBackground);
+    }
+    pc::crt::ClrScr();
+    if (DoorSession.LocalDisplayOff)
+        showLocalOffNotice();
+}
+
+void DoorClearEol()
+{
+    sendUnlessLocal("\x1b[K");
+    pc::crt::ClrEol();
+}
+
+void DoorCarrierLost()
+{
+    pc::crt::WriteLn();
+    pc::crt::WriteLn("Carrier Dropped, returning to BBS.");
+    pc::AddExitReport("Carrier Dropped, returning to BBS.");
+    pc::Halt(0);
+}
+
+void DoorOutputReset()
+{
+    CurrentForeground = DefaultForeground = 7;
+    CurrentBackground = DefaultBackground = 0;
+    LocalAnsiWriter = false;
+    LocalColors = {};
+}

@@ -1,0 +1,187 @@
+#include "runtime/DoorStartup.h"
+
+#include "comm/PortLayer.h"
+#include "comm/UartDriver.h"
+#include "local/LocalScreenWriter.h"
+#include "local/MultitaskerDetection.h"
+#include "local/TextHelpers.h"
+#include "local/VideoHelpers.h"
+#include "pc/Clock.h"
+#include "pc/Console.h"
+#include "pc/DosProcess.h"
+#include "pc/Interrupts.h"
+#include "runtime/ControlFile.h"
+#include "runtime/DoorInput.h"
+#include "runtime/DoorOutput.h"
+#include "runtime/DoorSession.h"
+#include "runtime/DropFileDispatch.h"
+#include "runtime/EnvironmentDetection.h"
+
+uint16_t SavedVideoMode = 3;
+uint8_t ScreenRows = 25;
+bool PortOpened = false;
+std::string DriverInfo;
+
+namespace {
+
+constexpr unsigned PortNotReadyPauseMs = 3000;
+constexpr uint8_t RipGraphicsLevel = 5;
+constexpr uint8_t AnsiGraphicsLevel = 3;
+
+pc::ExitProcedure previousExitProcedure = nullptr;
+
+uint8_t currentVideoMode()
+{
+    pc::Registers regs;
+    regs.setAh(0x0F);
+    pc::Intr(0x10, regs);
+    return regs.al();
+}
+
+void setVideoMode(uint8_t mode)
+{
+    pc::Registers regs;
+    regs.setAh(0x00);
+    regs.setAl(mode);
+    pc::Intr(0x10, regs);
+}
+
+void narrowLocalWindow() { pc::crt::Window(1, 1, 80, 24); }
+
+void openLineToCaller()
+{
+    if (DoorSession.UseFossil)
+        PortSelectFossil(DriverInfo);
+    else if (DoorSession.UseDigiBoard)
+        PortSelectDigiBoard(DriverInfo);
+    else
+        PortSelectInternal();
+    PortOpen(DoorSession.ComPort);
+    PortSetSpeed(DoorSession.LockedBaud != 0 ? DoorSession.LockedBaud : DoorSession.BaudRate);
+    PortOpened = true;
+}
+
+[[noreturn]] void endPortNotReady()
+{
+    pc::crt::WriteLn();
+    if (DoorSession.UseFossil) {
+        pc::crt::WriteLn("Fossil was not initialized properly! You should change to INTERNAL");
+        pc::crt::WriteLn("communications routines.");
+        pc::AddExitReport("Fossil was not initialized properly! You should change to INTERNAL communications routines.");
+    } else if (DoorSession.UseDigiBoard) {
+        pc::crt::WriteLn("DigiDriver was not initialized properly!");
+        pc::AddExitReport("DigiDriver was not initialized properly!");
+    } else {
+        pc::AddExitReport("The serial port could not be opened.");
+    }
+    pc::crt::Delay(PortNotReadyPauseMs);
+    pc::Halt(0);
+}
+
+void resetRuntimeState()
+{
+    DriverInfo.clear();
+    DoorSession.UseDigiBoard = false;
+    DoorSession.UseFossil = false;
+    LocalAnsiWriter = false;
+    ScreenRows = 25;
+    HelpShown = false;
+    ChatActive = false;
+}
+
+void presetSession()
+{
+    DoorSession.NodeNumber = 1;
+    DoorSession.StatusForeground = 7;
+    DoorSession.StatusBackground = 1;
+    DoorSession.LocalRip = false;
+    DoorSession.ComPort = 0;
+    PortOpened = false;
+}
+
+void readStartTime()
+{
+    pc::TimeOfDay now = pc::GetTime();
+    StartTime = ClockTime{now.hour, now.minute, now.second};
+}
+
+void settleCallerNames()
+{
+    StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.UserFirstName));
+    StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.UserLastName));
+}
+
+} // namespace
+
+void DoorStart(std::string_view controlFile)
+{
+    LocalAnsiReset();
+    SavedVideoMode = currentVideoMode();
+    resetRuntimeState();
+    pc::crt::ClrScr();
+    narrowLocalWindow();
+    presetSession();
+    previousExitProcedure = pc::GetExitProc();
+    pc::SetExitProc(DoorExitHandler);
+    StatusRedraw = true;
+    PortGetAddresses(DoorSession.PortBase, DoorSession.PortIrq);
+
+    ReadControlFile(controlFile);
+    ScreenRows = 25;
+    pc::crt::ClrScr();
+    narrowLocalWindow();
+    LocalTextColor(7);
+    LocalTextBackground(0);
+    DefaultForeground = 7;
+    DefaultBackground = 0;
+    readStartTime();
+
+    LoadDropFile();
+    PortSetAddresses(DoorSession.PortBase, DoorSession.PortIrq);
+    if (!DoorSession.LocalMode) {
+        openLineToCaller();
+        if (!PortReady)
+            endPortNotReady();
+    }
+
+    if (DoorSession.LocalRip && DoorSession.LocalMode)
+        DoorSession.GraphicsLevel = RipGraphicsLevel;
+    if (DoorSession.GraphicsLevel != RipGraphicsLevel && DetectRip())
+        DoorSession.GraphicsLevel = RipGraphicsLevel;
+    CurrentForeground = DefaultForeground;
+    CurrentBackground = DefaultBackground;
+    if (DoorSession.GraphicsLevel == AnsiGraphicsLevel) {
+        DoorSetColor(DoorSession.StatusForeground);
+        DoorSetBackground(DoorSession.StatusBackground);
+    }
+    TimeAdjust = 0;
+    settleCallerNames();
+    if (!DoorSession.KeepNetworkKind && MultitaskerKind == 5)
+        MultitaskerKind = 6;
+    ShowEnvironment(DriverInfo);
+}
+
+void DoorExitHandler()
+{
+    if (!DoorSession.LocalMode) {
+        if (PortOpened)
+            PortFlush();
+        if (!DoorSession.ExtendedFossil)
+            PortClose(DoorSession.ComPort);
+        PortOpened = false;
+    }
+    if (currentVideoMode() != SavedVideoMode)
+        setVideoMode(static_cast<uint8_t>(SavedVideoMode));
+    CursorNormal();
+    pc::SetExitProc(previousExitProcedure);
+}
+
+void DoorProgramInitialize()
+{
+    UartInitialize();
+    PortLayerReset();
+    DoorSession = DoorSessionRecord{};
+    DoorOutputReset();
+    DoorInputReset();
+    DetectMultitasker();
+}

@@ -1,0 +1,114 @@
+#include "runtime/EnvironmentDetection.h"
+
+#include "comm/PortLayer.h"
+#include "local/MultitaskerDetection.h"
+#include "pc/Console.h"
+#include "pc/Interrupts.h"
+#include "runtime/DoorOutput.h"
+#include "runtime/DoorSession.h"
+
+namespace {
+
+constexpr unsigned RipAnswerWaitMs = 222;
+constexpr int RipCollectRounds = 667;
+constexpr std::size_t RipAnswerLength = 14;
+constexpr int RipRoundsPerTimeSlice = 50;
+constexpr unsigned RipRoundMs = 2;
+
+void interrupt(uint8_t number, uint16_t ax)
+{
+    pc::Registers regs;
+    regs.ax = ax;
+    pc::Intr(number, regs);
+}
+
+std::string collectRipAnswer()
+{
+    std::string answer;
+    for (int round = 1; round <= RipCollectRounds && answer.size() < RipAnswerLength; ++round) {
+        if (!PortCarrier())
+            DoorCarrierLost();
+        if (PortCharWaiting())
+            answer.push_back(static_cast<char>(PortReadChar()));
+        else if (round % RipRoundsPerTimeSlice == 0)
+            GiveUpTimeSlice();
+        pc::crt::Delay(RipRoundMs);
+    }
+    return answer;
+}
+
+} // namespace
+
+void GiveUpTimeSlice()
+{
+    switch (MultitaskerKind) {
+    case 1:
+        interrupt(0x15, 0x101A);
+        interrupt(0x15, 0x1000);
+        interrupt(0x15, 0x1025);
+        break;
+    case 2:
+    case 4:
+    case 5:
+        interrupt(0x2F, 0x1680);
+        break;
+    case 3:
+        interrupt(0x2F, 0x1680);
+        interrupt(0x28, 0);
+        break;
+    default:
+        interrupt(0x28, 0);
+        break;
+    }
+}
+
+bool DetectRip()
+{
+    if (DoorSession.LocalMode)
+        return false;
+    DoorSendRaw("\x1b[0;30m\r\n");
+    pc::crt::WriteLn();
+    pc::crt::WriteLn("Checking for RIP");
+    DoorSendRaw("\x1b[!");
+    pc::crt::Delay(RipAnswerWaitMs);
+    bool rip = collectRipAnswer().rfind("RIP", 0) == 0;
+    if (rip) {
+        pc::crt::WriteLn("Rip Detected");
+        if (PortCharWaiting())
+            PortReadChar();
+    }
+    DoorWriteLine("");
+    return rip;
+}
+
+const char* MultitaskerLine(uint8_t kind)
+{
+    switch (kind) {
+    case 1:
+        return "DESQview Detected";
+    case 2:
+        return "Windows 3.xx Detected";
+    case 3:
+        return "OS/2 Detected";
+    case 4:
+        return "Win/NT Detected";
+    case 5:
+        return "Dos 5.0 with Network Detected";
+    case 6:
+        return "Dos 5.0+ Detected";
+    default:
+        return "No Multiplexer Detected";
+    }
+}
+
+void ShowEnvironment(const std::string& info)
+{
+    DoorSetColorPair(2, 0);
+    pc::crt::WriteLn(MultitaskerLine(MultitaskerKind));
+    if (DoorSession.UseFossil || DoorSession.UseDigiBoard) {
+        DoorSetColor(10);
+        pc::crt::WriteLn(info);
+    }
+    DoorSetColorPair(7, 0);
+    GiveUpTimeSlice();
+}

@@ -1,0 +1,75 @@
+// The two sessions without a drop file: the sysop logging on at the local
+// keyboard, and the maintenance session of a BBS event.
+#include <string>
+
+#include "local/TextHelpers.h"
+#include "pc/Console.h"
+#include "pc/DosProcess.h"
+#include "runtime/DoorSession.h"
+#include "runtime/DropFileReaders.h"
+#include "runtime/DropFileRules.h"
+
+namespace {
+
+constexpr int16_t LocalSessionMinutes = 120;
+constexpr uint8_t LocalGraphicsLevel = 3;
+
+void showLogonBox()
+{
+    const std::string rule(31, '\xC4');
+    pc::crt::WriteLn();
+    pc::crt::WriteLn("\xDA" + rule + "\xBF");
+    pc::crt::WriteLn("\xB3" + std::string(10, ' ') + "Local Logon" + std::string(10, ' ') + "\xB3");
+    pc::crt::WriteLn("\xC0" + rule + "\xD9");
+    pc::crt::WriteLn();
+}
+
+void takeNodeNumberFromFirstArgument()
+{
+    int32_t node = ReadNumber(pc::ParamStr(1));
+    if (node > 0)
+        DoorSession.NodeNumber = static_cast<uint8_t>(node);
+}
+
+void askForNames()
+{
+    pc::crt::WriteLn("Please enter your name below (or leave blank for " + DoorSession.SysopFirstName + " " +
+                     DoorSession.SysopLastName + "):");
+    pc::crt::Write(">");
+    std::string line = pc::crt::ReadLn(255);
+    if (line.empty()) {
+        StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.SysopFirstName));
+        StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.SysopLastName));
+        return;
+    }
+    std::string first, last;
+    SplitName(UpperCaseText(line), first, last);
+    StoreSessionText(DoorSession.UserFirstName, first);
+    StoreSessionText(DoorSession.UserLastName, last);
+    if (DoorSession.UserLastName.empty()) {
+        pc::crt::WriteLn("Please enter your last name:");
+        pc::crt::Write(">");
+        StoreSessionText(DoorSession.UserLastName, UpperCaseText(pc::crt::ReadLn(255)));
+    }
+}
+
+} // namespace
+
+void LocalLogon()
+{
+    takeNodeNumberFromFirstArgument();
+    DoorSession.LocalMode = true;
+    showLogonBox();
+    askForNames();
+    DoorSession.GraphicsLevel = LocalGraphicsLevel;
+    DoorSession.MinutesLeft = LocalSessionMinutes;
+}
+
+void MaintenanceLogon()
+{
+    DoorSession.LocalMode = true;
+    StoreSessionText(DoorSession.UserFirstName, "SYSTEM");
+    StoreSessionText(DoorSession.UserLastName, "MAINTENANCE");
+    DoorSession.MinutesLeft = LocalSessionMinutes;
+    DoorSession.GraphicsLevel = LocalGraphicsLevel;
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "pc/DosProcess.h"
+#include "runtime/ControlFile.h"
+#include "runtime/DoorSession.h"
+#include "tests/support/DoorInstallation.h"
+#include "tests/support/TestMachine.h"
+
+using testing_support::DoorInstallation;
+
+namespace {
+
+class ControlFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::BootTestMachine();
+        DoorSession = DoorSessionRecord{};
+        install.prepareRun();
+        pc::SetCommandLine({});
+    }
+
+    int read(const std::string& text, std::vector<std::string> arguments = {})
+    {
+        install.writeControlFile(text);
+        pc::SetCommandLine(std::move(arguments));
+        return testing_support::RunAsProgram([] { ReadControlFile("KESTRIVA.CTL"); });
+    }
+
+    DoorInstallation install;
+};
+
+TEST_F(ControlFileTest, CommentsAndBlankLinesLeaveTheDefaults)
+{
+    ASSERT_EQ(read("; comment\r\n\r\nx;not a keyword either\r\n   \r\n"), 0);
+    EXPECT_EQ(DoorSession.BbsType, 1);
+    EXPECT_EQ(DoorSession.MaxMinutes, 999);
+    EXPECT_TRUE(DoorSession.StatusLineOn);
+    EXPECT_TRUE(DoorSession.LocalColor);
+    EXPECT_EQ(DoorSession.SysopFirstName, DefaultSysopFirstName);
+    EXPECT_EQ(DoorSession.SysopLastName, DefaultSysopLastName);
+    EXPECT_EQ(DoorSession.LockedBaud, 0);
+}
+
+TEST_F(ControlFileTest, KeywordsFillTheSession)
+{
+    ASSERT_EQ(read("bbstype quick\r\n"
+                   "SYSOPFIRST   The Keeper  \r\n"
+                   "SysopLast Of  Keys\r\n"
+                   "STATUS off\r\n"
+                   "LOCKBAUD 38400\r\n"
+                   "PORT2 2F8 3\r\n"
+                   "PORT3 $3E8 5\r\n"
+                   "PORT4\r\n"
+                   "STATFORE 14\r\n"
+                   "STATBACK 260\r\n"
+                   "MAXTIME 30\r\n"
+                   "MONO\r\n"
+                   "COLOR1\r\n"
+                   "COMPORT 2\r\n"
+                   "XFOSSIL\r\n"
+                   "DIGI\r\n"
+                   "  ;SEMICOLON keyword nobody knows\r\n"
+                   "PAUSECODE ^P\r\n"),
+              0);
+    EXPECT_EQ(DoorSession.BbsType, 3);
+    EXPECT_EQ(DoorSession.SysopFirstName, "The Keeper");
+    EXPECT_EQ(DoorSession.SysopLastName, "Of  Keys");
+    EXPECT_FALSE(DoorSession.StatusLineOn);
+    EXPECT_EQ(DoorSession.LockedBaud, 38400);
+    EXPECT_EQ(DoorSession.PortBase[1], 0x2F8);
+    EXPECT_EQ(DoorSession.PortIrq[1], 3);
+    EXPECT_EQ(DoorSession.PortBase[2], 0);   // the value may not carry its own "$"
+    EXPECT_EQ(DoorSession.PortIrq[2], 5);
+    EXPECT_EQ(DoorSession.PortBase[3], 0);
+    EXPECT_EQ(DoorSession.PortIrq[3], 0);
+    EXPECT_EQ(DoorSession.StatusForeground, 14);
+    EXPECT_EQ(DoorSession.StatusBackground, 4);   // low 8 bits
+    EXPECT_EQ(DoorSession.MaxMinutes, 30);
+    EXPECT_FALSE(DoorSession.LocalColor);
+    EXPECT_TRUE(DoorSession.ColorCodeOne);
+    EXPECT_EQ(DoorSession.ComPort, 2);
+    EXPECT_TRUE(DoorSession.UseFossil);
+    EXPECT_TRUE(DoorSession.ExtendedFossil);
+    EXPECT_TRUE(DoorSession.UseDigiBoard);
+}
+
+TEST_F(ControlFileTest, SwitchesAreReadFirstAndTheForcedModeWinsOverTheFile)
+{
+    ASSERT_EQ(read("BBSTYPE DOORSYS\r\nCOMPORT 3\r\n",
+                   {"C:\\DOORS\\", "/l", "/b19200", "/c2", "/n7", "/pc:\\bbs", "/r", "/v", "/w", "/Xignored"}),
+              0);
+    EXPECT_EQ(DoorSession.BbsType, 1);
+    EXPECT_EQ(DoorSession.LockedBaud, 19200);
+    EXPECT_EQ(DoorSession.ComPort, 3);   // the file comes after the switches
+    EXPECT_EQ(DoorSession.NodeNumber, 7);
+    EXPECT_EQ(DoorSession.DropFilePath, "C:\\BBS\\");
+    EXPECT_TRUE(DoorSession.LocalRip);
+    EXPECT_TRUE(DoorSession.LocalDisplayOff);
+    EXPECT_TRUE(DoorSession.KeepNetworkKind);
+
+    ASSERT_EQ(read("BBSTYPE DOORSYS\r\n", {"/F"}), 0);
+    EXPECT_EQ(DoorSession.BbsType, 0);
+    ASSERT_EQ(read("BBSTYPE DOORSYS\r\nMAXTIME\r\n", {"/Pdrop\\"}), 0);
+    EXPECT_EQ(DoorSession.BbsType, 11);
+    EXPECT_EQ(DoorSession.MaxMinutes, 0);
+    EXPECT_EQ(DoorSession.DropFilePath, "DROP\\");
+}
+
+TEST_F(ControlFileTest, EveryBbsTypeNameHasItsCode)
+{
+    const std::pair<const char*, int> names[] = {
+        {"LOCAL", 1}, {"QUICK", 3},   {"PCB12", 4},    {"WWIV", 5},     {"PCB15", 6},
+        {"RBBS", 7},  {"PHOENIX", 8}, {"DORINFO1", 9}, {"PCB14", 10},   {"DOORSYS", 11},
+        {"SPITFIRE", 12}, {"2AM", 13}, {"TRIBBS", 14},
+    };
+    for (const auto& [name, code] : names) {
+        ASSERT_EQ(read(std::string("BBSTYPE ") + name + "\r\n"), 0);
+        EXPECT_EQ(DoorSession.BbsType, code) << name;
+    }
+}
+
+TEST_F(ControlFileTest, InvalidParametersEndTheProgramWithTheirMessage)
+{
+    for (const char* text : {"BBSTYPE MYSTIC\r\n", "BBSTYPE\r\n", "STATUS MAYBE\r\n"}) {
+        testing_support::BootTestMachine();
+        EXPECT_EQ(read(text), 0) << text;
+        EXPECT_EQ(testing_support::ScreenRow(1).substr(0, 24), "ERROR: Invalid parameter") << text;
+    }
+}
+
+TEST_F(ControlFileTest, SuffixSwitchRenamesTheFileAndTheFallbackIsTried)
+{
+    EXPECT_EQ(ControlFileNameWithSuffix("C:\\DOOR\\KESTRIVA.CTL", "7"), "C:\\DOOR\\KESTRIVA7.CTL");
+    EXPECT_EQ(ControlFileNameWithSuffix("KESTRIVA.CTL", ""), "KESTRIVA.CTL");
+    EXPECT_EQ(ControlFileNameWithSuffix("LONGBASENAME.CTLX", "12"), "LONGBASE12.CTL");
+
+    install.writeControlFile("MAXTIME 5\r\n");
+    pc::SetCommandLine({"/M7"});
+    EXPECT_EQ(testing_support::RunAsProgram([] { ReadControlFile("C:\\DOOR\\KESTRIVA.CTL"); }), 0);
+    EXPECT_EQ(testing_support::ScreenRow(1).substr(0, 62), "ERROR: Configuration file, C:\\DOOR\\KESTRIVA7.CTL, is missing!");
+
+    testing_support::BootTestMachine();
+    install.writeFile("qorvel.ctl", "MAXTIME 12\r\n");
+    EXPECT_EQ(testing_support::RunAsProgram([] { ReadControlFile("C:\\DOOR\\KESTRIVA.CTL"); }), 0);
+    EXPECT_EQ(DoorSession.MaxMinutes, 12);
+}
+
+TEST_F(ControlFileTest, LongLinesAndPiecesAreCut)
+{
+    std::string longName(100, 'N');
+    std::string line = "SYSOPFIRST " + longName + std::string(300, ' ') + "tail\r\n";
+    ASSERT_EQ(read(line), 0);
+    EXPECT_EQ(DoorSession.SysopFirstName, std::string(30, 'N'));
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// A door installation in a fresh temporary directory, for whole-door runs:
+// configuration record, control file, ANSI screen and last-callers file.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ConfigRecord.h"
+
+namespace testing_support {
+
+struct CallerEntry {
+    std::string userName;
+    std::string handle;
+    std::string city;
+    uint16_t speed = 0;
+    int32_t times = 0;
+    std::string logon = "10:00";
+    std::string logoff = "10:30";
+    uint8_t attribute = 0;
+};
+
+std::vector<uint8_t> EncodeLastCall(const CallerEntry& caller);
+
+// A record with every effect off and delays 0, columns 1, 30, 50, 60, 66, 72.
+kestriva::ConfigRecord PlainConfig();
+
+class DoorInstallation {
+public:
+    DoorInstallation();
+    ~DoorInstallation();
+
+    const std::filesystem::path& root() const { return root_; }
+    std::string dosRoot() const { return root_.string() + "/"; }
+
+    void writeConfig(const kestriva::ConfigRecord& record);
+    void writeControlFile(const std::string& text);
+    void writeScreen(const std::string& bytes, const std::string& name = "SCREEN.ANS");
+    void writeCallers(const std::vector<CallerEntry>& callers, const std::string& extraBytes = "");
+    void writeFile(const std::string& relativeName, const std::string& bytes);
+
+    // Makes the machine ready to run the door here: cwd, RA, arguments.
+    void prepareRun(std::vector<std::string> extraArguments = {});
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path previousDirectory_;
+};
+
+} // namespace testing_support
