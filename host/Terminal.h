@@ -39,6 +39,7 @@ struct ScreenImage {
 struct HostKey {
     uint8_t character = 0;
     uint8_t scanCode = 0;
+    bool operator==(const HostKey&) const = default;
 };
 
 // How colours reach the terminal: the 16 standard colours (a palette colour

@@ -1,7 +1,6 @@
 #include "runtime/DoorStartup.h"
 
 #include "comm/PortLayer.h"
-#include "comm/UartDriver.h"
 #include "local/LocalScreenWriter.h"
 #include "local/MultitaskerDetection.h"
 #include "local/TextHelpers.h"
@@ -178,7 +177,6 @@ void DoorExitHandler()
 
 void DoorProgramInitialize()
 {
-    UartInitialize();
     PortLayerReset();
     DoorSession = DoorSessionRecord{};
     DoorOutputReset();

@@ -17,13 +17,13 @@ constexpr Reader ReaderForBbsType[] = {
     MaintenanceLogon,                   // 0  /F or /H
     LocalLogon,                         // 1  LOCAL
     nullptr,                            // 2
-    [] { ReadDorinfo(false); },         // 3  QUICK
+    [] { ReadDorinfo(DorinfoVariant::Quick); },   // 3  QUICK
     ReadPcBoard12,                      // 4  PCB12
     ReadChainTxt,                       // 5  WWIV
     [] { ReadPcBoard15(true); },        // 6  PCB15
-    [] { ReadDorinfo(false); },         // 7  RBBS
+    [] { ReadDorinfo(DorinfoVariant::Rbbs); },    // 7  RBBS
     ReadInfoBbs,                        // 8  PHOENIX
-    [] { ReadDorinfo(true); },          // 9  DORINFO1
+    [] { ReadDorinfo(DorinfoVariant::NodeOne); }, // 9  DORINFO1
     [] { ReadPcBoard15(false); },       // 10 PCB14
     ReadDoorSys,                        // 11 DOORSYS
     ReadSfDoorsDat,                     // 12 SPITFIRE

@@ -1,6 +1,7 @@
 #include "runtime/DropFileRules.h"
 
 #include "runtime/DoorSession.h"
+#include "runtime/DropFileDispatch.h"
 
 namespace {
 
@@ -62,10 +63,25 @@ void SplitName(std::string_view fullName, std::string& firstName, std::string& l
             lastName.push_back(fullName[i]);
 }
 
+void StoreSplitName(std::string_view fullName, std::string& firstField, std::string& lastField, bool zeroSeparates)
+{
+    std::string first;
+    std::string last;
+    SplitName(fullName, first, last, zeroSeparates);
+    StoreSessionText(firstField, first);
+    StoreSessionText(lastField, last);
+}
+
 bool DropFileLines::open(std::string_view fileName)
 {
     linesRead_ = 0;
     return file_.open(DropFileName(fileName)) == pc::DosError::None;
+}
+
+void DropFileLines::openOrFail(std::string_view fileName, std::string_view errorMessage)
+{
+    if (!open(fileName))
+        DoorFatalError(errorMessage);
 }
 
 std::string DropFileLines::next()

@@ -18,11 +18,18 @@ int32_t ReadNumber(std::string_view text);
 void SplitName(std::string_view fullName, std::string& firstName, std::string& lastName,
                bool zeroSeparates = false);
 
+// SplitName into two session name fields, each cut to the name limit.
+void StoreSplitName(std::string_view fullName, std::string& firstField, std::string& lastField,
+                    bool zeroSeparates = false);
+
 // Lines of a text drop file, read in order. A missing line reads as empty.
 class DropFileLines {
 public:
     // Opens DropFilePath + fileName; false when it cannot be opened.
     bool open(std::string_view fileName);
+    // Opens DropFilePath + fileName or ends the door through DoorFatalError
+    // with errorMessage.
+    void openOrFail(std::string_view fileName, std::string_view errorMessage);
     // The next line, at most 255 characters; empty once the file is done.
     std::string next();
     // Skips lines up to and including line number lineNumber (1-based) and
