@@ -1,0 +1,4 @@
+#include "pc/Machine.h"
+#include "setup/SetupProgram.h"
+
+int main(int argc, char** argv) { return pc::RunProgram(argc, argv, kestriva::SetupMain); }

@@ -1,0 +1,7 @@
+#pragma once
+// The setup program from start to the way out to DOS.
+namespace kestriva {
+
+void SetupMain();
+
+} // namespace kestriva

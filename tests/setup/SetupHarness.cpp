@@ -1,0 +1,241 @@
+#include "tests/setup/SetupHarness.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "pc/DosProcess.h"
+#include "pc/Memory.h"
+#include "setup/SetupProgram.h"
+#include "tests/support/TestMachine.h"
+
+namespace setup_test {
+
+Keys Typed(std::string_view text)
+{
+    Keys keys;
+    for (char c : text)
+        keys.push_back(pc::PcKey{static_cast<uint8_t>(c), 0});
+    return keys;
+}
+
+Keys Extended(uint8_t scanCode) { return {pc::PcKey{0, scanCode}}; }
+
+Keys operator+(Keys a, const Keys& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Keys Enter = Typed("\r");
+const Keys Esc = Typed("\x1b");
+const Keys Up = Extended(pc::scan::Up);
+const Keys Down = Extended(pc::scan::Down);
+
+Keys Enters(int n)
+{
+    Keys keys;
+    for (int i = 0; i < n; ++i)
+        keys = keys + Enter;
+    return keys;
+}
+
+Keys Downs(int n)
+{
+    Keys keys;
+    for (int i = 0; i < n; ++i)
+        keys = keys + Down;
+    return keys;
+}
+
+namespace {
+
+void setText(kestriva::TextField& field, std::string_view text, uint8_t pattern)
+{
+    field.bytes.fill(pattern);
+    field.assign(text);
+}
+
+} // namespace
+
+kestriva::ConfigRecord ValidRecord()
+{
+    kestriva::ConfigRecord r;
+    setText(r.FilesPath, "C:\\BBS\\KESTRIVA\\", 0xA1);
+    setText(r.NameKind, "HANDLE", 0xA2);
+    setText(r.NameEffect, "FLASH   ", 0xA3);
+    setText(r.LocalCalls, "SHOW THEM", 0xA4);
+    r.FlashDelay = 40;
+    r.ListColor = 3;
+    r.FirstRow = 5;
+    r.NameColumn = 3;
+    r.LocationColumn = 25;
+    r.SpeedColumn = 45;
+    r.LogonColumn = 52;
+    r.LogoffColumn = 60;
+    r.TimesColumn = 70;
+    setText(r.ScreenFile, "C:\\BBS\\KESTRIVA\\LASTCALL.ANS", 0xA5);
+    r.LastRow = 20;
+    r.HiddenFlag = 1;
+    r.Reserved1 = 0x1234;
+    r.Reserved2 = 0xBEEF;
+    setText(r.LocalCallText, "LOCAL", 0xA6);
+    setText(r.NewCallText, "NEW", 0xA7);
+    setText(r.PromptText, "Press any key", 0xA8);
+    r.PromptColor = 14;
+    r.PromptColumn = 30;
+    r.PromptRow = 23;
+    r.PromptEffect = 0;
+    r.PromptDelay = 60;
+    r.DateMode = 0;
+    r.DateColor = 11;
+    r.DateSeparator = '-';
+    r.DateColumn = 60;
+    r.DateRow = 2;
+    r.SeparatorColor = 8;
+    setText(r.ReturnText, "Back to the board...", 0xA9);
+    r.ReturnColumn = 25;
+    r.ReturnRow = 23;
+    r.ReturnColor = 15;
+    return r;
+}
+
+KeyScript::KeyScript() { install(); }
+
+void KeyScript::install()
+{
+    pc::SetKeyboardSource([this] { feed(); });
+}
+
+KeyScript::~KeyScript() { pc::SetKeyboardSource({}); }
+
+void KeyScript::step(Keys keys, std::function<void()> check)
+{
+    steps_.push_back(Step{std::move(keys), std::move(check)});
+}
+
+void KeyScript::feed()
+{
+    for (;;) {
+        if (pending_) {
+            std::function<void()> check = std::move(pending_);
+            pending_ = nullptr;
+            check();
+        }
+        if (steps_.empty())
+            throw KeysRanOut{};
+        Step next = std::move(steps_.front());
+        steps_.pop_front();
+        pending_ = std::move(next.check);
+        if (!next.keys.empty()) {
+            for (const pc::PcKey& key : next.keys)
+                pc::PushKey(key);
+            return;
+        }
+    }
+}
+
+bool KeyScript::finish()
+{
+    if (pending_) {
+        std::function<void()> check = std::move(pending_);
+        pending_ = nullptr;
+        check();
+    }
+    return steps_.empty();
+}
+
+ScratchCwd::ScratchCwd()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestriva-setup-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a scratch directory");
+    path_ = pattern;
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+}
+
+ScratchCwd::~ScratchCwd()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ImageBytes(const kestriva::ConfigRecord& record)
+{
+    kestriva::ConfigImage image = kestriva::EncodeConfigRecord(record);
+    return std::string(image.begin(), image.end());
+}
+
+SetupRun::SetupRun(const kestriva::ConfigRecord& record, std::string_view tail)
+{
+    testing_support::BootTestMachine();
+    script_.install();   // the boot took the keyboard's source away
+    WriteBytes(dataPath(), ImageBytes(record) + std::string(tail));
+}
+
+std::optional<int> SetupRun::run()
+{
+    std::optional<int> code;
+    try {
+        code = testing_support::RunAsProgram(kestriva::SetupMain);
+    } catch (const KeysRanOut&) {
+        code.reset();
+    }
+    exitReports = pc::TakeExitReports();
+    if (code)
+        allStepsUsed_ = script_.finish();
+    return code;
+}
+
+void SetupRun::runToEnd(int expectedExitCode)
+{
+    std::optional<int> code = run();
+    ASSERT_TRUE(code.has_value()) << "the program still waited for keys";
+    EXPECT_EQ(*code, expectedExitCode);
+    EXPECT_TRUE(allStepsUsed_) << "the program ended before the script's last step";
+}
+
+kestriva::ConfigRecord SetupRun::stored() const
+{
+    std::string bytes = fileBytes();
+    kestriva::ConfigImage image{};
+    EXPECT_GE(bytes.size(), image.size());
+    std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+    return kestriva::DecodeConfigRecord(image);
+}
+
+std::string TextAt(int column, int row, std::size_t length)
+{
+    return testing_support::ScreenRow(row).substr(static_cast<std::size_t>(column - 1), length);
+}
+
+void ExpectFileHolds(const SetupRun& run, const kestriva::ConfigRecord& expected, std::string_view tail)
+{
+    std::string bytes = run.fileBytes();
+    std::string want = ImageBytes(expected) + std::string(tail);
+    ASSERT_EQ(bytes.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(static_cast<uint8_t>(bytes[i]), static_cast<uint8_t>(want[i])) << "first difference at offset " << i;
+}
+
+} // namespace setup_test
