@@ -91,7 +91,7 @@ void moveCursorVertically(int count)
     int row = pc::crt::WhereY();
     if (count < 0 && row + count >= 1)
         pc::crt::GotoXY(column, row + count);
-    else if (count > 0 && row + count <= 24)
+    else if (count > 0 && row + count <= 25)
         pc::crt::GotoXY(column, row + count);   // the window's bottom applies too
 }
 
