@@ -1,0 +1,130 @@
+#include "runtime/DorinfoDropFiles.h"
+
+#include <string_view>
+
+#include "local/TextHelpers.h"
+#include "pc/Console.h"
+#include "runtime/DoorSession.h"
+#include "runtime/DropFileReaders.h"
+#include "runtime/DropFileRules.h"
+
+namespace {
+
+// DORINFO number lines: one leading space and all trailing spaces are cut
+// before the number is read.
+int32_t dorinfoNumber(std::string_view line)
+{
+    if (!line.empty() && line.front() == ' ')
+        line.remove_prefix(1);
+    while (!line.empty() && line.back() == ' ')
+        line.remove_suffix(1);
+    return ReadNumber(line);
+}
+
+// "COM2" gives port 2: the fourth character read as a number. A shorter line
+// names no port and reads as 0, a local session.
+uint8_t dorinfoComPort(std::string_view line)
+{
+    if (line.size() < 4)
+        return 0;
+    return static_cast<uint8_t>(ReadNumber(line.substr(3, 1)));
+}
+
+// The speed text of "2400 BAUD,N,8,1": what comes before "BAUD" except its
+// last character, without one leading space.
+std::string dorinfoSpeedText(std::string_view line)
+{
+    std::string upper = UpperCaseText(line);
+    std::size_t baud = upper.find("BAUD");
+    if (baud == std::string::npos || baud < 2)
+        return {};
+    std::string speed = upper.substr(0, baud - 1);
+    if (!speed.empty() && speed.front() == ' ')
+        speed.erase(0, 1);
+    return speed;
+}
+
+void takeDorinfoSpeed(std::string_view line)
+{
+    std::string speed = dorinfoSpeedText(line);
+    DoorSession.BaudRate = ReadNumber(speed);
+    if (speed == "LOCA" || speed == "LOCAL" || DoorSession.BaudRate == 0)
+        DoorSession.LocalMode = true;
+}
+
+// CHAIN.TXT gives the time as seconds with a fraction ("3541.25"): the
+// digits before the point, as an unsigned 16-bit count, in whole minutes.
+int16_t chainMinutesLeft(std::string_view line)
+{
+    while (!line.empty() && line.front() == ' ')
+        line.remove_prefix(1);
+    line = line.substr(0, line.find('.'));
+    uint16_t seconds = static_cast<uint16_t>(ReadNumber(line));
+    return static_cast<int16_t>(seconds / 60);
+}
+
+} // namespace
+
+std::string DorinfoNodeText(uint8_t node)
+{
+    if (node >= 10 && node <= 35)
+        return std::string(1, static_cast<char>('A' + node - 10));
+    return std::to_string(node);
+}
+
+std::string DorinfoFileName(uint8_t node) { return "DORINFO" + DorinfoNodeText(node) + ".DEF"; }
+
+void ReadDorinfo(DorinfoVariant variant)
+{
+    if (variant != DorinfoVariant::Rbbs)
+        DoorSession.ColorCodeOne = true;
+    uint8_t node = variant == DorinfoVariant::NodeOne ? 1 : DoorSession.NodeNumber;
+
+    DropFileLines lines;
+    lines.openOrFail(DorinfoFileName(node), "Can't open " + DorinfoFileName(node));
+    DoorSession.LocalMode = false;
+
+    DoorSession.ComPort = dorinfoComPort(lines.line(4));
+    if (DoorSession.ComPort == 0)
+        DoorSession.LocalMode = true;
+    takeDorinfoSpeed(lines.line(5));
+    StoreSessionText(DoorSession.UserFirstName, lines.line(7));
+    StoreSessionText(DoorSession.UserLastName, lines.line(8));
+
+    uint8_t graphicsCode = static_cast<uint8_t>(dorinfoNumber(lines.line(10)));
+    DoorSession.GraphicsLevel = static_cast<uint8_t>(graphicsCode + 1 + (DoorSession.ColorCodeOne ? 1 : 0));
+    DoorSession.MinutesLeft = static_cast<int16_t>(dorinfoNumber(lines.line(12)));
+
+    StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.UserFirstName));
+    StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.UserLastName));
+}
+
+void ReadInfoBbs()
+{
+    pc::crt::WriteLn("Opening file \"info.bbs\"");
+    DropFileLines lines;
+    lines.openOrFail("info.bbs", "Error in opening \"info.bbs\"");
+
+    StoreSplitName(lines.line(1).substr(0, 25), DoorSession.UserFirstName, DoorSession.UserLastName, true);
+    DoorSession.BaudRate = ReadNumber(lines.line(2));
+    DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(lines.line(3)));
+    DoorSession.LocalMode = UpperCaseText(lines.line(5)) == "TRUE";
+    DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(7)));
+    DoorSession.GraphicsLevel = lines.line(8) == "TRUE" ? 3 : 1;
+    lines.line(9);
+}
+
+void ReadChainTxt()
+{
+    pc::crt::WriteLn("Opening file \"Chain.txt\"");
+    DropFileLines lines;
+    lines.openOrFail("chain.txt", "Error in opening \"Chain.txt\"");
+
+    StoreSplitName(lines.line(2), DoorSession.UserFirstName, DoorSession.UserLastName);
+    DoorSession.GraphicsLevel = lines.line(14) == "0" ? 1 : 3;
+    DoorSession.LocalMode = lines.line(15) == "0";
+    DoorSession.MinutesLeft = chainMinutesLeft(lines.line(16));
+    DoorSession.BaudRate = ReadNumber(lines.line(20));
+    DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(lines.line(21)));
+    StoreSplitName(lines.line(23), DoorSession.SysopFirstName, DoorSession.SysopLastName);
+}
