@@ -1,0 +1,155 @@
+#include "host/KeyDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace host {
+static std::ostream& operator<<(std::ostream& out, HostKey key)
+{
+    return out << "{" << int(key.character) << "," << int(key.scanCode) << "}";
+}
+} // namespace host
+
+namespace {
+
+using host::HostKey;
+using host::KeyDecoder;
+
+HostKey Char(uint8_t character) { return HostKey{character, 0}; }
+HostKey Ext(uint8_t scan) { return HostKey{0, scan}; }
+
+// Feeds bytes at time 0 and lets the terminal fall silent, as a poll long
+// after the last byte would.
+std::vector<HostKey> Decode(const std::string& terminal, const std::string& bytes)
+{
+    KeyDecoder decoder(terminal);
+    std::vector<HostKey> keys;
+    auto collect = [&](HostKey key) { keys.push_back(key); };
+    decoder.feed(bytes, 0, collect);
+    decoder.flushStale(10000, collect);
+    return keys;
+}
+
+struct Case {
+    const char* terminal;
+    const char* bytes;
+    std::vector<HostKey> keys;
+};
+
+void ExpectDecoded(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(Decode(c.terminal, c.bytes), c.keys) << c.terminal << " sending \"" << c.bytes << "\"";
+}
+
+TEST(KeyDecoder, FunctionKeysInXtermAndVt220AndLinuxForms)
+{
+    ExpectDecoded({
+        {"xterm", "\x1bOP", {Ext(59)}},      {"xterm", "\x1bOQ", {Ext(60)}},
+        {"xterm", "\x1bOR", {Ext(61)}},      {"xterm", "\x1bOS", {Ext(62)}},
+        {"xterm", "\x1b[15~", {Ext(63)}},    {"xterm", "\x1b[17~", {Ext(64)}},
+        {"xterm", "\x1b[18~", {Ext(65)}},    {"xterm", "\x1b[19~", {Ext(66)}},
+        {"xterm", "\x1b[20~", {Ext(67)}},    {"xterm", "\x1b[21~", {Ext(68)}},
+        {"vt220", "\x1b[11~", {Ext(59)}},    {"vt220", "\x1b[12~", {Ext(60)}},
+        {"vt220", "\x1b[13~", {Ext(61)}},    {"vt220", "\x1b[14~", {Ext(62)}},
+        {"vt220", "\x1bOP", {Ext(59)}},      {"vt220", "\x1b[21~", {Ext(68)}},
+        {"linux", "\x1b[[A", {Ext(59)}},     {"linux", "\x1b[[B", {Ext(60)}},
+        {"linux", "\x1b[[C", {Ext(61)}},     {"linux", "\x1b[[D", {Ext(62)}},
+        {"linux", "\x1b[[E", {Ext(63)}},     {"linux", "\x1b[17~", {Ext(64)}},
+        {"linux", "\x1b[20~", {Ext(67)}},    {"linux", "\x1b[21~", {Ext(68)}},
+        // Keys beyond F10 and with Shift, Ctrl, Alt, as a PC keyboard gives them.
+        {"xterm", "\x1b[23~", {Ext(133)}},   {"xterm", "\x1b[24~", {Ext(134)}},
+        {"xterm", "\x1b[1;2P", {Ext(84)}},   {"xterm", "\x1b[21;5~", {Ext(103)}},
+        {"xterm", "\x1b[1;3Q", {Ext(105)}},
+    });
+}
+
+TEST(KeyDecoder, MovementKeys)
+{
+    ExpectDecoded({
+        {"xterm", "\x1b[A", {Ext(72)}},   {"xterm", "\x1b[B", {Ext(80)}},   {"xterm", "\x1b[C", {Ext(77)}},
+        {"xterm", "\x1b[D", {Ext(75)}},   {"xterm", "\x1bOA", {Ext(72)}},   {"xterm", "\x1bOD", {Ext(75)}},
+        {"xterm", "\x1b[H", {Ext(71)}},   {"xterm", "\x1b[F", {Ext(79)}},   {"xterm", "\x1bOH", {Ext(71)}},
+        {"xterm", "\x1bOF", {Ext(79)}},   {"xterm", "\x1b[1~", {Ext(71)}},  {"xterm", "\x1b[4~", {Ext(79)}},
+        {"xterm", "\x1b[2~", {Ext(82)}},  {"xterm", "\x1b[3~", {Ext(83)}},  {"xterm", "\x1b[5~", {Ext(73)}},
+        {"xterm", "\x1b[6~", {Ext(81)}},  {"linux", "\x1b[1~", {Ext(71)}},  {"linux", "\x1b[4~", {Ext(79)}},
+        {"linux", "\x1b[A", {Ext(72)}},   {"linux", "\x1b[2~", {Ext(82)}},  {"linux", "\x1b[3~", {Ext(83)}},
+        {"vt220", "\x1b[1~", {Ext(71)}},  {"vt220", "\x1b[4~", {Ext(79)}},  {"vt220", "\x1b[6~", {Ext(81)}},
+        {"rxvt", "\x1b[7~", {Ext(71)}},   {"rxvt", "\x1b[8~", {Ext(79)}},
+        {"xterm", "\x1b[1;5A", {Ext(141)}}, {"xterm", "\x1b[1;5D", {Ext(115)}}, {"xterm", "\x1b[1;3B", {Ext(160)}},
+        {"xterm", "\x1b[3;5~", {Ext(147)}},
+    });
+}
+
+TEST(KeyDecoder, ControlCharactersAndEditingKeys)
+{
+    ExpectDecoded({
+        {"xterm", "\r", {Char(13)}},      {"xterm", "\t", {Char(9)}},        {"xterm", "\x7f", {Char(8)}},
+        {"xterm", "\x08", {Char(8)}},     {"linux", "\x7f", {Char(8)}},      {"xterm", "\x01", {Char(1)}},
+        {"xterm", "\x03", {Char(3)}},     {"xterm", "\x0b", {Char(11)}},     {"xterm", "\x0e", {Char(14)}},
+        {"xterm", "\x11", {Char(17)}},    {"xterm", "\x13", {Char(19)}},     {"xterm", "\x1a", {Char(26)}},
+        {"xterm", "\n", {Char(10)}},      {"xterm", "\x1c", {Char(28)}},     {"xterm", "\x1b[Z", {Ext(15)}},
+        {"xterm", "\x1bOM", {Char(13)}},  {"xterm", "\x1b", {Char(27)}},     {"xterm", "\x1b\x1b", {Char(27), Char(27)}},
+        {"xterm", "\x1bx", {Ext(45)}},    {"xterm", "\x1bq", {Ext(16)}},     {"xterm", "\x1b" "1", {Ext(120)}},
+    });
+}
+
+TEST(KeyDecoder, TextArrivesAsCodePage437)
+{
+    ExpectDecoded({
+        {"xterm", "aZ ~", {Char('a'), Char('Z'), Char(' '), Char('~')}},
+        {"xterm", "\xe2\x96\x91", {Char(176)}},         // light shade
+        {"xterm", "\xc3\xa9\xc3\xbc", {Char(130), Char(129)}},
+        {"xterm", "\xe2\x98\xba", {Char(1)}},           // the smiling face of byte 1
+        {"xterm", "\xe2\x82\xac", {}},                  // no glyph in the code page: dropped
+        {"xterm", "ab\x1bOP\r", {Char('a'), Char('b'), Ext(59), Char(13)}},
+        {"no-such-terminal", "\x1b[A\x1bOP", {Ext(72), Ext(59)}},
+    });
+}
+
+class LoneEsc : public ::testing::Test {
+protected:
+    KeyDecoder decoder{"xterm"};
+    std::vector<HostKey> keys;
+    host::KeyDelivery collect = [this](HostKey key) { keys.push_back(key); };
+};
+
+TEST_F(LoneEsc, IsDeliveredOnceTheTerminalFallsSilent)
+{
+    decoder.feed("\x1b", 1000, collect);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(decoder.holdsPartialSequence());
+    decoder.flushStale(1000 + decoder.waitMs() - 1, collect);
+    EXPECT_TRUE(keys.empty());
+    decoder.flushStale(1000 + decoder.waitMs(), collect);
+    EXPECT_EQ(keys, std::vector<HostKey>{Char(27)});
+    EXPECT_FALSE(decoder.holdsPartialSequence());
+    decoder.feed("a", 2000, collect);
+    EXPECT_EQ(keys, (std::vector<HostKey>{Char(27), Char('a')}));
+}
+
+TEST_F(LoneEsc, SequenceSplitAcrossReadsIsOneKey)
+{
+    decoder.feed("\x1b", 1000, collect);
+    decoder.feed("[", 1010, collect);
+    decoder.flushStale(1040, collect);   // silent for less than the wait since the last byte
+    decoder.feed("A", 1050, collect);
+    decoder.feed("\x1bO", 1060, collect);
+    decoder.feed("P", 1070, collect);
+    decoder.feed("\xe2\x96", 1080, collect);
+    decoder.feed("\x91", 1090, collect);
+    EXPECT_EQ(keys, (std::vector<HostKey>{Ext(72), Ext(59), Char(176)}));
+}
+
+TEST_F(LoneEsc, PollingWithoutBytesDeliversNothingElse)
+{
+    decoder.flushStale(5000, collect);
+    decoder.feed("q", 5000, collect);
+    decoder.flushStale(9000, collect);
+    EXPECT_EQ(keys, std::vector<HostKey>{Char('q')});
+}
+
+} // namespace
