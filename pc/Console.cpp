@@ -178,6 +178,7 @@ bool KeyPressed()
     } else if (++state.emptyPolls >= EmptyPollsBeforeIdle) {
         state.emptyPolls = 0;
         IdleWait(IdleSliceMs);
+        ReleaseTypedKey();
     }
     return KeyboardHasKey();
 }
@@ -190,8 +191,10 @@ uint8_t ReadKey()
         return scanCode;
     }
     PresentScreen(true);
-    while (!KeyboardHasKey())
+    while (!KeyboardHasKey()) {
         IdleWait(IdleSliceMs * 4);
+        ReleaseTypedKey();
+    }
     PcKey key = TakeKey();
     if (key.character == 0)
         state.pendingScanCode = key.scanCode;

@@ -10,6 +10,11 @@ std::deque<PcKey>& buffer()
     static std::deque<PcKey> keys;
     return keys;
 }
+std::deque<PcKey>& heldBack()
+{
+    static std::deque<PcKey> keys;
+    return keys;
+}
 KeyboardSource source;
 
 } // namespace
@@ -40,7 +45,29 @@ PcKey TakeKey()
     return key;
 }
 
-void ClearKeyboard() { buffer().clear(); }
+void ClearKeyboard()
+{
+    buffer().clear();
+    heldBack().clear();
+}
+
+void TypeWhenIdle(std::string_view text)
+{
+    for (char c : text)
+        heldBack().push_back(PcKey{static_cast<uint8_t>(c), 0});
+}
+
+void TypeExtendedWhenIdle(uint8_t scanCode) { heldBack().push_back(PcKey{0, scanCode}); }
+
+void ReleaseTypedKey()
+{
+    if (buffer().empty() && !heldBack().empty()) {
+        buffer().push_back(heldBack().front());
+        heldBack().pop_front();
+    }
+}
+
+bool TypedKeysPending() { return !heldBack().empty(); }
 
 void SetKeyboardSource(KeyboardSource newSource) { source = std::move(newSource); }
 

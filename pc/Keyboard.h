@@ -27,6 +27,16 @@ void PushKey(PcKey key);
 void PushText(std::string_view text);       // each byte an ordinary key
 void PushExtendedKey(uint8_t scanCode);
 
+// Keys a test types "when the program waits": each is held back until the
+// program waits at the keyboard with its buffer empty, then released one at
+// a time.
+void TypeWhenIdle(std::string_view text);
+void TypeExtendedWhenIdle(uint8_t scanCode);
+// Releases the next held-back key when the buffer is empty (the console's
+// waits call it).
+void ReleaseTypedKey();
+bool TypedKeysPending();
+
 // True when a key is buffered; asks the keyboard source first.
 bool KeyboardHasKey();
 // Takes the oldest key; {0,0} when there is none.

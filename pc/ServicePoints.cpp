@@ -22,6 +22,11 @@ std::vector<int>& idleDescriptors()
     static std::vector<int> fds;
     return fds;
 }
+std::map<int, ServicePoll>& idlePreparations()
+{
+    static std::map<int, ServicePoll> registered;
+    return registered;
+}
 int nextPollId = 1;
 bool runningPolls = false;
 
@@ -72,9 +77,20 @@ void RemoveIdleDescriptor(int fd)
     fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
 }
 
+int AddIdlePreparation(ServicePoll prepare)
+{
+    int id = nextPollId++;
+    idlePreparations()[id] = std::move(prepare);
+    return id;
+}
+
+void RemoveIdlePreparation(int id) { idlePreparations().erase(id); }
+
 void IdleWait(int maxMs)
 {
     PresentScreen();
+    for (auto& [id, prepare] : idlePreparations())
+        prepare();
     if (maxMs < 0)
         maxMs = 0;
     if (UsingTestClock()) {

@@ -36,7 +36,7 @@ protected:
     {
         install.writeConfig(config);
         install.prepareRun();
-        pc::PushText("\r" + keys);
+        pc::TypeWhenIdle("\r" + keys);
         return testing_support::RunAsProgram([] {
             DoorProgramInitialize();
             DoorMain();
@@ -191,7 +191,7 @@ TEST_F(DoorFlowTest, MissingFilesEndWithTheRightCode)
 {
     // The configuration record: an I/O error, non-zero.
     install.prepareRun();
-    pc::PushText("\r");
+    pc::TypeWhenIdle("\r");
     EXPECT_NE(testing_support::RunAsProgram([] {
                   DoorProgramInitialize();
                   DoorMain();
@@ -215,7 +215,7 @@ TEST_F(DoorFlowTest, ShortConfigurationRecordIsAnIoError)
     install.writeCallers({});
     install.prepareRun();
     install.writeFile("KESTRIVA.DAT", std::string(2356, '\0'));
-    pc::PushText("\r");
+    pc::TypeWhenIdle("\r");
     EXPECT_NE(testing_support::RunAsProgram([] {
                   DoorProgramInitialize();
                   DoorMain();

@@ -15,7 +15,7 @@ TEST(ColorSequenceTest, ForegroundChangesSendOnlyWhatTheTerminalNeeds)
         {7, 0, 14, "\x1b[1;33m"},     {14, 0, 3, "\x1b[0;36m"},   {14, 1, 3, "\x1b[0;36;44m"},
         {3, 1, 26, "\x1b[1;5;32m"},   {12, 0, 7, "\x1b[0m"},      {12, 2, 7, "\x1b[0;37;42m"},
         {12, 0, 27, "\x1b[5;36m"},    {1, 0, 4, "\x1b[31m"},      {20, 0, 21, "\x1b[35m"},
-        {9, 3, 17, "\x1b[0;5;34;43m"}, {25, 0, 10, "\x1b[0;1;32m"}, {2, 0, 18, "\x1b[5;32m"},
+        {9, 3, 17, "\x1b[0;5;34;46m"}, {25, 0, 10, "\x1b[0;1;32m"}, {2, 0, 18, "\x1b[5;32m"},
     };
     for (const ColorCase& c : cases)
         EXPECT_EQ(ColorSequence(c.wanted, c.currentForeground, c.currentBackground), c.bytes)

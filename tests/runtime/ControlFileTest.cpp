@@ -138,7 +138,7 @@ TEST_F(ControlFileTest, SuffixSwitchRenamesTheFileAndTheFallbackIsTried)
     install.writeControlFile("MAXTIME 5\r\n");
     pc::SetCommandLine({"/M7"});
     EXPECT_EQ(testing_support::RunAsProgram([] { ReadControlFile("C:\\DOOR\\KESTRIVA.CTL"); }), 0);
-    EXPECT_EQ(testing_support::ScreenRow(1).substr(0, 62), "ERROR: Configuration file, C:\\DOOR\\KESTRIVA7.CTL, is missing!");
+    EXPECT_EQ(testing_support::ScreenRow(1).substr(0, 61), "ERROR: Configuration file, C:\\DOOR\\KESTRIVA7.CTL, is missing!");
 
     testing_support::BootTestMachine();
     install.writeFile("qorvel.ctl", "MAXTIME 12\r\n");

@@ -55,7 +55,7 @@ TEST_F(LocalLogonTest, PromptBoxAndTextAreShownOnTheLocalScreen)
     LocalLogon();
     EXPECT_EQ(testing_support::ScreenRow(2), "\xDA" + std::string(31, '\xC4') + "\xBF" + std::string(47, ' '));
     EXPECT_EQ(testing_support::ScreenRow(3).substr(0, 33), "\xB3          Local Logon          \xB3");
-    EXPECT_EQ(testing_support::ScreenRow(6).substr(0, 59),
+    EXPECT_EQ(testing_support::ScreenRow(6).substr(0, 63),
               "Please enter your name below (or leave blank for Night Keeper):");
     EXPECT_EQ(testing_support::ScreenRow(7).substr(0, 1), ">");
 }
