@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string_view>
 
@@ -127,17 +128,27 @@ std::string Terminal::open()
     if (name.empty())
         if (const char* term = std::getenv("TERM"))
             name = term;
-    auto keys = std::make_unique<KeyDecoder>(name);
+    std::unique_ptr<KeyDecoder> keys;
+    try {
+        keys = std::make_unique<KeyDecoder>(name);
+    } catch (const std::exception& error) {
+        return std::string("The local screen cannot use the terminal: ") + error.what() + ".";
+    }
     auto renderer = std::make_unique<ScreenRenderer>(s.colors ? *s.colors : DetectColorDepth());
 
+    // Armed first, so that no fatal signal finds the terminal changed and
+    // the rescue not ready.
+    ArmTerminalRescue(s.input, found, s.output, LeaveText);
     termios raw = RawMode(found);
-    if (tcsetattr(s.input, TCSANOW, &raw) != 0)
-        return std::string("The local screen cannot use the terminal: ") + std::strerror(errno) + ".";
+    if (tcsetattr(s.input, TCSANOW, &raw) != 0) {
+        int error = errno;
+        DisarmTerminalRescue(s.input);
+        return std::string("The local screen cannot use the terminal: ") + std::strerror(error) + ".";
+    }
     s.saved = found;
     s.open = true;
     s.keys = std::move(keys);
     s.renderer = std::move(renderer);
-    ArmTerminalRescue(s.input, s.saved, s.output, LeaveText);
     TakeTerminalResized();
     WriteAll(s.output, EnterText);
     return {};
@@ -194,7 +205,7 @@ void Terminal::restore()
     s.open = false;
     WriteAll(s.output, LeaveText);
     tcsetattr(s.input, TCSANOW, &s.saved);
-    DisarmTerminalRescue();
+    DisarmTerminalRescue(s.input);
 }
 
 } // namespace host

@@ -95,7 +95,11 @@ void ArmTerminalRescue(int termiosDescriptor, const termios& saved, int outputDe
     }
 }
 
-void DisarmTerminalRescue() { rescueArmed = 0; }
+void DisarmTerminalRescue(int termiosDescriptor)
+{
+    if (rescue.termiosDescriptor == termiosDescriptor)
+        rescueArmed = 0;
+}
 
 void RunTerminalRescue()
 {

@@ -12,7 +12,8 @@ namespace host {
 // Records how to give a terminal back; the last call wins. text must fit in
 // a few hundred bytes.
 void ArmTerminalRescue(int termiosDescriptor, const termios& saved, int outputDescriptor, std::string_view text);
-void DisarmTerminalRescue();
+// Disarms the rescue of the terminal on that descriptor, if it is the armed one.
+void DisarmTerminalRescue(int termiosDescriptor);
 
 // Gives the armed terminal back once and disarms. Async-signal-safe.
 void RunTerminalRescue();
