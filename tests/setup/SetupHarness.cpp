@@ -32,11 +32,6 @@ Keys operator+(Keys a, const Keys& b)
     return a;
 }
 
-const Keys Enter = Typed("\r");
-const Keys Esc = Typed("\x1b");
-const Keys Up = Extended(pc::scan::Up);
-const Keys Down = Extended(pc::scan::Down);
-
 Keys Enters(int n)
 {
     Keys keys;
@@ -211,7 +206,10 @@ void SetupRun::runToEnd(int expectedExitCode)
 {
     std::optional<int> code = run();
     ASSERT_TRUE(code.has_value()) << "the program still waited for keys";
-    EXPECT_EQ(*code, expectedExitCode);
+    std::string reports;
+    for (const std::string& line : exitReports)
+        reports += line + "\n";
+    EXPECT_EQ(*code, expectedExitCode) << reports;
     EXPECT_TRUE(allStepsUsed_) << "the program ended before the script's last step";
 }
 

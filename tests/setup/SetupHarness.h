@@ -19,7 +19,10 @@ using Keys = std::vector<pc::PcKey>;
 Keys Typed(std::string_view text);
 Keys Extended(uint8_t scanCode);
 Keys operator+(Keys a, const Keys& b);
-extern const Keys Enter, Esc, Up, Down;
+inline const Keys Enter = Typed("\r");
+inline const Keys Esc = Typed("\x1b");
+inline const Keys Up = Extended(pc::scan::Up);
+inline const Keys Down = Extended(pc::scan::Down);
 // Enter repeated n times.
 Keys Enters(int n);
 // Down arrow repeated n times.
