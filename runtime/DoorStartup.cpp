@@ -1,6 +1,7 @@
 #include "runtime/DoorStartup.h"
 
 #include "comm/PortLayer.h"
+#include "comm/UartDriver.h"
 #include "local/LocalScreenWriter.h"
 #include "local/MultitaskerDetection.h"
 #include "local/TextHelpers.h"
@@ -177,6 +178,7 @@ void DoorExitHandler()
 
 void DoorProgramInitialize()
 {
+    UartInitialize();
     PortLayerReset();
     DoorSession = DoorSessionRecord{};
     DoorOutputReset();
