@@ -35,10 +35,20 @@ bool isDirectory(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// DOS refuses to open a file with the read-only attribute for writing,
+// whoever asks. Root on Linux could write it anyway, so a regular file with
+// no write permission bit at all stands for that attribute.
+bool isReadOnlyFile(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::FILE* openHostFile(std::string_view dosName, const char* mode, std::string& hostName, DosError& error)
 {
     hostName = HostPath(dosName);
-    if (isDirectory(hostName)) {
+    if (isDirectory(hostName) || (mode[1] == '+' && isReadOnlyFile(hostName))) {
         error = DosError::AccessDenied;
         return nullptr;
     }
