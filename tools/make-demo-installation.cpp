@@ -53,7 +53,7 @@ kestriva::ConfigRecord demoConfig()
     c.DateMode = 0;
     c.DateColor = 14;
     c.DateSeparator = '.';
-    c.DateColumn = 67;
+    c.DateColumn = 69;
     c.DateRow = 3;
     c.SeparatorColor = 12;
     c.ReturnText.assign("Returning you to the BBS ...");
