@@ -1,6 +1,10 @@
 #include "setup/SetupProgram.h"
 
+#include <string>
+#include <string_view>
+
 #include "pc/Console.h"
+#include "pc/DosProcess.h"
 #include "setup/MainMenu.h"
 #include "setup/MenuDrawing.h"
 #include "setup/Palette.h"
@@ -8,13 +12,22 @@
 namespace kestriva {
 namespace {
 
+constexpr std::string_view ClosingLines[] = {
+    " Thanx for using KESTRIVA ver 1.1 - one of tha cewlest LC's ever coded ! ",
+    " Hope you will have phun with TOVRAK's first release.",
+    " And don't forget: REMOTE XS ROOLEZ - NOTHiNG ELSE ! ",
+};
+
+// The lines stay on the screen as the program ends; they are also the
+// program's last words on the sysop's terminal once it is given back.
 void sayGoodbye()
 {
     SetColors(color::LightGrey, color::Black);
     pc::crt::ClrScr();
-    pc::crt::WriteLn(" Thanx for using KESTRIVA ver 1.1 - one of tha cewlest LC's ever coded ! ");
-    pc::crt::WriteLn(" Hope you will have phun with TOVRAK's first release.");
-    pc::crt::WriteLn(" And don't forget: REMOTE XS ROOLEZ - NOTHiNG ELSE ! ");
+    for (std::string_view line : ClosingLines) {
+        pc::crt::WriteLn(line);
+        pc::AddExitReport(std::string(line));
+    }
 }
 
 } // namespace

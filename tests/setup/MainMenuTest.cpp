@@ -88,6 +88,10 @@ TEST(MainMenu, StartScreenShowsMenuOverTheImageFadedIn)
     });
     run.step(Esc, ExpectClosingLines);
     run.runToEnd(0);
+    // The same lines are the program's last words on the sysop's terminal.
+    ASSERT_EQ(run.exitReports.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(run.exitReports[i], ClosingLines[i]);
 }
 
 TEST(MainMenu, BarMovesWithArrowsAndLettersAndWrapsOnlyDownwards)

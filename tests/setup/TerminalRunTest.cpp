@@ -1,0 +1,174 @@
+// The setup program as a sysop runs it: in a real terminal (tmux), driven by
+// keys sent to it, its screen read back from the terminal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/setup/SetupHarness.h"
+
+using namespace setup_test;
+using kestriva::ConfigRecord;
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted.push_back(c);
+    }
+    return quoted + "'";
+}
+
+std::string Output(const std::string& command)
+{
+    std::string output;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// A tmux server of our own, its socket in the given directory, holding one
+// 80x25 pane.
+class TmuxPane {
+public:
+    explicit TmuxPane(const std::string& directory) : socket_(directory + "/tmux.socket") {}
+    ~TmuxPane() { tmux("kill-server"); }
+
+    std::string tmux(const std::string& arguments) const
+    {
+        return Output("tmux -S " + Quoted(socket_) + " -f /dev/null " + arguments + " 2>/dev/null");
+    }
+
+    void start(const std::string& directory, const std::string& program)
+    {
+        tmux("new-session -d -x 80 -y 25 -c " + Quoted(directory) + " -e COLORTERM=truecolor " + Quoted(program) +
+             " \\; set-option -g remain-on-exit on");
+    }
+
+    void keys(const std::string& names) const { tmux("send-keys " + names); }
+    void type(const std::string& text) const { tmux("send-keys -l " + Quoted(text)); }
+
+    std::vector<std::string> screen(bool withColours = false) const
+    {
+        std::vector<std::string> rows;
+        std::istringstream lines(tmux(withColours ? "capture-pane -p -e" : "capture-pane -p"));
+        for (std::string line; std::getline(lines, line);)
+            rows.push_back(line);
+        rows.resize(25);
+        return rows;
+    }
+    bool dead() const { return tmux("display-message -p '#{pane_dead}'") == "1\n"; }
+    int exitStatus() const { return std::atoi(tmux("display-message -p '#{pane_dead_status}'").c_str()); }
+
+private:
+    std::string socket_;
+};
+
+// Waits for a condition, for a generous while, polling the pane.
+bool WaitFor(const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return condition();
+}
+
+bool RowHas(const TmuxPane& pane, int row, const std::string& text)
+{
+    return pane.screen()[static_cast<std::size_t>(row - 1)].find(text) != std::string::npos;
+}
+
+// The red level of the logo's top-left block (white in the image) as the
+// terminal shows it, or -1 while nothing is drawn there.
+int LogoRedLevel(const TmuxPane& pane)
+{
+    const std::string row = pane.screen(true)[1];
+    std::size_t block = row.find("\u2588");
+    if (block == std::string::npos)
+        return -1;
+    std::size_t colour = row.rfind("38;2;", block);
+    if (colour == std::string::npos)
+        return -1;
+    return std::atoi(row.c_str() + colour + 5);
+}
+
+TEST(SetupInTerminal, FadesInEditsSavesAndSaysGoodbye)
+{
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    const std::string program = std::string(KESTRIVA_BUILD_DIR) + "/kestriva-setup";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program << " is not built";
+
+    const std::string tail = "kept";
+    SetupRun run(ValidRecord(), tail);   // the scratch directory and its KESTRIVA.DAT
+    const std::string directory = std::filesystem::current_path().string();
+    TmuxPane pane(directory);
+    pane.start(directory, program);
+
+    // The main menu fades in: the logo's white passes through darker shades.
+    std::vector<int> levels;
+    ASSERT_TRUE(WaitFor([&] {
+        int level = LogoRedLevel(pane);
+        if (level >= 0 && (levels.empty() || levels.back() != level))
+            levels.push_back(level);
+        return level == 255;
+    })) << "the menu never reached full brightness";
+    EXPECT_GT(levels.size(), 1u) << "no step of the fade was seen";
+    EXPECT_LT(levels.front(), 255);
+    ASSERT_TRUE(WaitFor([&] { return RowHas(pane, 14, "SETTiNGS 1") && RowHas(pane, 23, "First Main Settings Menu"); }));
+
+    // SETTiNGS 1, LOCAL CALLS: the first Enter stores HiDE THEM.
+    pane.keys("Enter");
+    ASSERT_TRUE(WaitFor([&] { return RowHas(pane, 1, "KESTRIVA SETUP1") && RowHas(pane, 5, "SHOW THEM"); }));
+    pane.keys("Down Down Enter");
+    ASSERT_TRUE(WaitFor([&] { return RowHas(pane, 5, "HiDE THEM"); }));
+    ConfigRecord want = ValidRecord();
+    want.LocalCalls.assign("HiDE THEM");
+    ExpectFileHolds(run, want, tail);
+
+    // PATH 2 FiLES: text typed at the end of the path, upper-cased.
+    pane.keys("Up Up Enter");
+    ASSERT_TRUE(WaitFor([&] { return RowHas(pane, 3, "\u2592\u2592\u2592"); }));
+    pane.keys("End");
+    pane.type("door\\");
+    pane.keys("Enter");
+    ASSERT_TRUE(WaitFor([&] { return RowHas(pane, 3, "C:\\BBS\\KESTRIVA\\DOOR\\ "); }));
+    want.FilesPath.assign("C:\\BBS\\KESTRIVA\\DOOR\\");
+    ExpectFileHolds(run, want, tail);
+
+    // Esc back to the main menu, Esc out to DOS.
+    pane.keys("Escape");
+    ASSERT_TRUE(WaitFor([&] { return RowHas(pane, 12, "KESTRIVA SETUP") && RowHas(pane, 14, "SETTiNGS 1"); }));
+    pane.keys("Escape");
+    ASSERT_TRUE(WaitFor([&] { return pane.dead(); })) << "the program did not end";
+    EXPECT_EQ(pane.exitStatus(), 0);
+    // What the terminal shows now and what scrolled off its top.
+    std::string shown = pane.tmux("capture-pane -p -S -100");
+    EXPECT_NE(shown.find("Thanx for using KESTRIVA ver 1.1 - one of tha cewlest LC's ever coded !"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Hope you will have phun with TOVRAK's first release."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("And don't forget: REMOTE XS ROOLEZ - NOTHiNG ELSE !"), std::string::npos) << shown;
+    ExpectFileHolds(run, want, tail);
+}
+
+} // namespace
