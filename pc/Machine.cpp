@@ -11,9 +11,11 @@
 #include "pc/Clock.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
+#include "pc/InterruptController.h"
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
 #include "pc/Memory.h"
+#include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
 #include "pc/VgaDac.h"
 
@@ -82,6 +84,8 @@ LocalScreen ChooseLocalScreen()
 void ResetMachine()
 {
     ResetInterrupts();
+    ResetInterruptControllers();
+    ResetSerialPorts();
     InstallBiosServices();
     ResetDac();
     AttachDac();
@@ -155,6 +159,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
         exitCode = 70;
     }
 
+    ShutdownSerialPorts();
     if (presenter.terminal) {
         PresentScreen(true);
         RemoveIdleDescriptor(terminal->inputDescriptor());

@@ -22,6 +22,11 @@ void RunServicePoints();
 void AddIdleDescriptor(int fd);
 void RemoveIdleDescriptor(int fd);
 
+// Runs just before an idle wait blocks: devices hand the host what they
+// hold back (output batches), so that nothing waits out the idle time.
+int AddIdlePreparation(ServicePoll prepare);
+void RemoveIdlePreparation(int id);
+
 // Gives the CPU back to Linux for at most maxMs milliseconds, or until a
 // watched descriptor or the keyboard has input; then runs the service
 // points. With the test clock, the wait advances the clock instead.

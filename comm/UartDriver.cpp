@@ -1,0 +1,438 @@
+#include "comm/UartDriver.h"
+
+#include <new>
+
+#include "pc/Interrupts.h"
+#include "pc/IoBus.h"
+
+std::array<UartPortAddress, UartPortCount> UartPortTable = UartDefaultPortTable;
+std::array<UartPortRecord, UartPortCount> UartPortState;
+
+namespace {
+
+// Register offsets from a port's base address.
+constexpr uint16_t DataRegister = 0;
+constexpr uint16_t InterruptEnableRegister = 1;
+constexpr uint16_t IdentificationRegister = 2;
+constexpr uint16_t LineControlRegister = 3;
+constexpr uint16_t ModemControlRegister = 4;
+constexpr uint16_t LineStatusRegister = 5;
+constexpr uint16_t ModemStatusRegister = 6;
+
+constexpr uint8_t ReceiveAndStatusInterrupts = 0x0D;   // data, line status, modem status
+constexpr uint8_t TransmitterInterrupt = 0x02;
+constexpr uint8_t DtrRtsOut2 = 0x0B;
+constexpr uint8_t DivisorLatchAccess = 0x80;
+constexpr uint8_t ClearToSend = 0x10;
+constexpr uint8_t CarrierDetect = 0x80;
+constexpr uint8_t HoldingRegisterEmpty = 0x20;
+
+constexpr uint16_t FirstCommandPort = 0x20;
+constexpr uint16_t FirstMaskPort = 0x21;
+constexpr uint16_t SecondCommandPort = 0xA0;
+constexpr uint16_t SecondMaskPort = 0xA1;
+constexpr uint8_t EndOfInterrupt = 0x20;
+constexpr uint8_t CascadeMaskBit = 0x04;
+constexpr int IrqLineCount = 16;
+
+// Identification values, read through bits 1-2 only: a 16550 whose FIFOs
+// were left on by another program sets bits 6-7 (and bit 3 for a receive
+// time-out) as well, and is then served as the plain chip would be.
+constexpr uint8_t IdentificationMask = 0x06;
+constexpr uint8_t NoInterruptPending = 0x01;
+constexpr uint8_t LineStatusChange = 0x06;
+constexpr uint8_t ReceivedData = 0x04;
+constexpr uint8_t TransmitterEmpty = 0x02;
+
+// One entry of the handler serves at most this many events, so that it
+// returns even from a chip that never stops asking.
+constexpr int HandlerEventLimit = 65536;
+
+std::array<pc::InterruptHandler, IrqLineCount> savedVectors{};
+uint8_t savedInterruptEnable = 0;
+bool handlerOnSecond = false;
+
+bool validPort(uint8_t port) { return port >= 1 && port <= UartPortCount; }
+UartPortRecord& record(uint8_t port) { return UartPortState[port - 1]; }
+uint16_t baseOf(uint8_t port) { return UartPortTable[port - 1].Base; }
+uint8_t irqOf(uint8_t port) { return UartPortTable[port - 1].Irq; }
+bool openPort(uint8_t port) { return validPort(port) && record(port).Open; }
+
+uint8_t vectorOf(uint8_t irq) { return irq > 7 ? static_cast<uint8_t>(0x70 + irq - 8) : static_cast<uint8_t>(0x08 + irq); }
+
+uint8_t in(uint16_t base, uint16_t offset) { return pc::InPort(static_cast<uint16_t>(base + offset)); }
+void out(uint16_t base, uint16_t offset, uint8_t value) { pc::OutPort(static_cast<uint16_t>(base + offset), value); }
+
+void clearPendingConditions(uint16_t base)
+{
+    in(base, ModemStatusRegister);
+    in(base, LineStatusRegister);
+    in(base, DataRegister);
+    in(base, IdentificationRegister);
+}
+
+uint16_t advance(uint16_t index, uint16_t size) { return static_cast<uint16_t>((index + 1) % size); }
+
+void purgeInput(UartPortRecord& port, uint16_t base)
+{
+    port.InWrite = port.InRead = 0;
+    port.Status = static_cast<uint8_t>((port.Status & ~UartInputFull) | UartInputEmpty);
+    clearPendingConditions(base);
+}
+
+void purgeOutput(UartPortRecord& port, uint16_t base)
+{
+    port.OutWrite = port.OutRead = 0;
+    port.Status = static_cast<uint8_t>((port.Status & ~UartOutputFull) | UartOutputEmpty);
+    in(base, IdentificationRegister);
+    in(base, ModemStatusRegister);
+    in(base, LineStatusRegister);
+}
+
+void purge(uint8_t port, char which)
+{
+    char letter = static_cast<char>(which >= 'a' && which <= 'z' ? which - 'a' + 'A' : which);
+    if (letter == 'I' || letter == 'B')
+        purgeInput(record(port), baseOf(port));
+    if (letter == 'O' || letter == 'B')
+        purgeOutput(record(port), baseOf(port));
+}
+
+bool lineUsedByAnotherOpenPort(uint8_t port)
+{
+    for (uint8_t other = 1; other <= UartPortCount; ++other)
+        if (other != port && record(other).Open && irqOf(other) == irqOf(port))
+            return true;
+    return false;
+}
+
+void unmaskLine(uint8_t irq)
+{
+    if (irq > 7) {
+        pc::OutPort(FirstMaskPort, static_cast<uint8_t>(pc::InPort(FirstMaskPort) & ~CascadeMaskBit));
+        pc::OutPort(SecondMaskPort, static_cast<uint8_t>(pc::InPort(SecondMaskPort) & ~(1u << (irq - 8))));
+    } else {
+        pc::OutPort(FirstMaskPort, static_cast<uint8_t>(pc::InPort(FirstMaskPort) & ~(1u << irq)));
+    }
+}
+
+void maskLine(uint8_t irq)
+{
+    // The cascade stays open for the other lines of the second controller.
+    if (irq > 7)
+        pc::OutPort(SecondMaskPort, static_cast<uint8_t>(pc::InPort(SecondMaskPort) | (1u << (irq - 8))));
+    else
+        pc::OutPort(FirstMaskPort, static_cast<uint8_t>(pc::InPort(FirstMaskPort) | (1u << irq)));
+}
+
+// Writes the interrupt enable register once without and once more with the
+// transmitter bit as it was: the chip raises a transmitter interrupt again
+// if its holding register is empty.
+void rearmTransmitter(uint16_t base)
+{
+    uint8_t enable = in(base, InterruptEnableRegister);
+    out(base, InterruptEnableRegister, static_cast<uint8_t>(enable & ~TransmitterInterrupt));
+    out(base, InterruptEnableRegister, enable);
+}
+
+// The transmitter interrupt is on exactly while output is queued.
+void serveModemStatus(UartPortRecord& port, uint16_t base)
+{
+    in(base, ModemStatusRegister);
+    uint8_t enable = in(base, InterruptEnableRegister);
+    if (port.Status & UartOutputEmpty)
+        enable = static_cast<uint8_t>(enable & ~TransmitterInterrupt);
+    else
+        enable = static_cast<uint8_t>(enable | TransmitterInterrupt);
+    out(base, InterruptEnableRegister, enable);
+}
+
+void serveReceivedData(UartPortRecord& port, uint16_t base)
+{
+    uint8_t byte = in(base, DataRegister);
+    port.Status = static_cast<uint8_t>(port.Status & ~UartInputEmpty);
+    if (!(port.Status & UartInputFull)) {
+        port.InWrite = advance(port.InWrite, port.InSize);
+        port.InputBuffer[port.InWrite] = byte;
+        if (port.InWrite == port.InRead)
+            port.Status |= UartInputFull;
+    }
+    rearmTransmitter(base);
+}
+
+void serveTransmitterEmpty(UartPortRecord& port, uint16_t base)
+{
+    if (!(port.Status & UartOutputEmpty)) {
+        port.OutRead = advance(port.OutRead, port.OutSize);
+        out(base, DataRegister, port.OutputBuffer[port.OutRead]);
+        if (port.OutRead == port.OutWrite)
+            port.Status |= UartOutputEmpty;
+    }
+    port.Status = static_cast<uint8_t>(port.Status & ~UartOutputFull);
+    serveModemStatus(port, base);
+}
+
+void serve(UartPortRecord& port, uint16_t base, uint8_t identification)
+{
+    switch (identification & IdentificationMask) {
+    case LineStatusChange:
+        in(base, LineStatusRegister);
+        rearmTransmitter(base);
+        break;
+    case ReceivedData:
+        serveReceivedData(port, base);
+        break;
+    case TransmitterEmpty:
+        serveTransmitterEmpty(port, base);
+        break;
+    default:
+        serveModemStatus(port, base);
+        break;
+    }
+}
+
+// One scan of the open ports in order; serves the first that asks.
+bool serveOnePending()
+{
+    for (uint8_t port = 1; port <= UartPortCount; ++port) {
+        if (!record(port).Open)
+            continue;
+        uint16_t base = baseOf(port);
+        uint8_t identification = in(base, IdentificationRegister);
+        if (!(identification & NoInterruptPending)) {
+            serve(record(port), base, identification);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void UartInitialize()
+{
+    for (UartPortRecord& port : UartPortState)
+        port = UartPortRecord{};
+    UartPortTable = UartDefaultPortTable;
+    savedVectors.fill(nullptr);
+    savedInterruptEnable = 0;
+    handlerOnSecond = false;
+}
+
+uint16_t UartDivisorFor(int32_t speed)
+{
+    if (speed < 300)
+        speed = 300;
+    if (speed > 115200)
+        speed = 115200;
+    // 115200 / speed, halves rounded up.
+    return static_cast<uint16_t>((2 * 115200 + speed) / (2 * speed));
+}
+
+uint8_t UartLineControlFor(uint8_t dataBits, char parity, uint8_t stopBits)
+{
+    uint8_t parityCode = 0x00;
+    switch (parity) {
+    case 'O': case 'o': parityCode = 0x08; break;
+    case 'E': case 'e': parityCode = 0x18; break;
+    case 'M': case 'm': parityCode = 0x28; break;
+    case 'S': case 's': parityCode = 0x38; break;
+    default: break;
+    }
+    uint8_t stopCode = stopBits == 2 ? 0x04 : 0x00;
+    uint8_t dataCode = dataBits >= 5 && dataBits <= 8 ? static_cast<uint8_t>(dataBits - 5) : 0x03;
+    return static_cast<uint8_t>(parityCode + stopCode + dataCode);
+}
+
+bool UartOpen(uint8_t port, uint16_t inSize, uint16_t outSize)
+{
+    if (!validPort(port) || record(port).Open)
+        return false;
+    uint16_t base = baseOf(port);
+    uint8_t irq = irqOf(port);
+    // Refused here, before anything changes: a line outside the saved-vector
+    // table or the timer's line 0; rings without room (the index steps are
+    // taken modulo the size); and a chip that is not there (an empty bus
+    // reads FFh, a value no UART gives for its interrupt identification).
+    if (irq == 0 || irq >= IrqLineCount || inSize == 0 || outSize == 0)
+        return false;
+    if (pc::InPort(static_cast<uint16_t>(base + IdentificationRegister)) == 0xFF)
+        return false;
+    std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[inSize]);
+    std::unique_ptr<uint8_t[]> output(new (std::nothrow) uint8_t[outSize]);
+    if (!input || !output)
+        return false;
+
+    handlerOnSecond = false;
+    pc::DisableInterrupts();
+    savedInterruptEnable = in(base, InterruptEnableRegister);
+    out(base, InterruptEnableRegister, ReceiveAndStatusInterrupts);
+    clearPendingConditions(base);
+
+    uint8_t vector = vectorOf(irq);
+    if (pc::GetIntVec(vector) != &UartInterruptHandler) {
+        savedVectors[irq] = pc::GetIntVec(vector);
+        pc::SetIntVec(vector, &UartInterruptHandler);
+        unmaskLine(irq);
+    }
+    // The handler must acknowledge the second controller whenever it serves
+    // a line there, also when it was installed by an earlier open.
+    if (irq > 7)
+        handlerOnSecond = true;
+
+    out(base, ModemControlRegister, DtrRtsOut2);
+
+    UartPortRecord& state = record(port);
+    state.InSize = inSize;
+    state.OutSize = outSize;
+    state.InputBuffer = std::move(input);
+    state.OutputBuffer = std::move(output);
+    state.Open = true;
+    pc::EnableInterrupts();
+    return true;
+}
+
+void UartSetLine(uint8_t port, int32_t speed, uint8_t dataBits, char parity, uint8_t stopBits)
+{
+    if (!openPort(port))
+        return;
+    uint16_t base = baseOf(port);
+    pc::DisableInterrupts();
+    uint16_t divisor = UartDivisorFor(speed);
+    uint8_t lineControl = UartLineControlFor(dataBits, parity, stopBits);
+
+    in(base, LineStatusRegister);
+    in(base, DataRegister);
+    out(base, LineControlRegister, lineControl);
+    out(base, LineControlRegister, static_cast<uint8_t>(in(base, LineControlRegister) | DivisorLatchAccess));
+    out(base, DataRegister, static_cast<uint8_t>(divisor & 0xFF));
+    out(base, InterruptEnableRegister, static_cast<uint8_t>(divisor >> 8));
+    out(base, LineControlRegister, static_cast<uint8_t>(in(base, LineControlRegister) & ~DivisorLatchAccess));
+
+    clearPendingConditions(base);
+    out(base, ModemControlRegister, DtrRtsOut2);
+    purge(port, 'B');
+
+    pc::OutPort(FirstCommandPort, EndOfInterrupt);
+    if (irqOf(port) > 7)
+        pc::OutPort(SecondCommandPort, EndOfInterrupt);
+    pc::EnableInterrupts();
+}
+
+void UartClose(uint8_t port)
+{
+    if (!openPort(port))
+        return;
+    uint16_t base = baseOf(port);
+    uint8_t irq = irqOf(port);
+    UartPortRecord& state = record(port);
+    pc::DisableInterrupts();
+    out(base, InterruptEnableRegister, savedInterruptEnable);
+    state.Open = false;
+    if (!lineUsedByAnotherOpenPort(port)) {
+        maskLine(irq);
+        pc::SetIntVec(vectorOf(irq), savedVectors[irq]);
+    }
+    clearPendingConditions(base);
+    state.InputBuffer.reset();
+    state.OutputBuffer.reset();
+    pc::EnableInterrupts();
+}
+
+void UartCloseAll()
+{
+    for (uint8_t port = 1; port <= UartPortCount; ++port)
+        if (record(port).Open)
+            UartClose(port);
+}
+
+void UartPurge(uint8_t port, char which)
+{
+    if (!openPort(port))
+        return;
+    pc::DisableInterrupts();
+    purge(port, which);
+    pc::EnableInterrupts();
+}
+
+uint16_t UartBufferCount(uint8_t port)
+{
+    if (!openPort(port))
+        return 0;
+    const UartPortRecord& state = record(port);
+    if (state.Status & UartInputFull)
+        return 0;
+    if (state.InWrite >= state.InRead)
+        return static_cast<uint16_t>(state.InSize - (state.InWrite - state.InRead));
+    return static_cast<uint16_t>(state.InRead - state.InWrite);
+}
+
+void UartWaitSent(uint8_t port)
+{
+    if (!openPort(port))
+        return;
+    uint16_t base = baseOf(port);
+    // Each register read is a point where the handler can run.
+    while (!(record(port).Status & UartOutputEmpty) || (in(base, InterruptEnableRegister) & TransmitterInterrupt)) {
+    }
+}
+
+bool UartCtsLow(uint8_t port)
+{
+    return validPort(port) && !(in(baseOf(port), ModemStatusRegister) & ClearToSend);
+}
+
+bool UartTransmitterBusy(uint8_t port)
+{
+    return validPort(port) && !(in(baseOf(port), LineStatusRegister) & HoldingRegisterEmpty);
+}
+
+bool UartCarrier(uint8_t port)
+{
+    return validPort(port) && (in(baseOf(port), ModemStatusRegister) & CarrierDetect);
+}
+
+uint8_t UartReadChar(uint8_t port)
+{
+    UartPortRecord& state = record(port);
+    pc::DisableInterrupts();
+    if (state.Status & UartInputEmpty) {
+        pc::EnableInterrupts();
+        return 0;
+    }
+    state.InRead = advance(state.InRead, state.InSize);
+    uint8_t byte = state.InputBuffer[state.InRead];
+    state.Status = static_cast<uint8_t>(state.Status & ~UartInputFull);
+    if (state.InRead == state.InWrite)
+        state.Status |= UartInputEmpty;
+    pc::EnableInterrupts();
+    return byte;
+}
+
+void UartWriteChar(uint8_t port, uint8_t byte)
+{
+    UartPortRecord& state = record(port);
+    // Enabling interrupts is a point where the handler can make room.
+    while (state.Status & UartOutputFull)
+        pc::EnableInterrupts();
+    pc::DisableInterrupts();
+    state.OutWrite = advance(state.OutWrite, state.OutSize);
+    state.OutputBuffer[state.OutWrite] = byte;
+    if (state.OutWrite == state.OutRead)
+        state.Status |= UartOutputFull;
+    state.Status = static_cast<uint8_t>(state.Status & ~UartOutputEmpty);
+    uint16_t base = baseOf(port);
+    out(base, InterruptEnableRegister, static_cast<uint8_t>(in(base, InterruptEnableRegister) | TransmitterInterrupt));
+    pc::EnableInterrupts();
+}
+
+void UartInterruptHandler()
+{
+    // Every pending event of every open port is served before returning;
+    // after each one the scan starts again from port 1.
+    for (int served = 0; served < HandlerEventLimit && serveOnePending(); ++served) {
+    }
+    pc::OutPort(FirstCommandPort, EndOfInterrupt);
+    if (handlerOnSecond)
+        pc::OutPort(SecondCommandPort, EndOfInterrupt);
+}

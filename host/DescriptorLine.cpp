@@ -1,0 +1,219 @@
+#include "host/DescriptorLine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// After a read that found nothing, the descriptor is not asked again for a
+// moment: the virtual PC polls at every port access.
+constexpr std::chrono::microseconds ReadRetryInterval{200};
+
+// Raw bytes read at once (telnet may shrink them).
+constexpr std::size_t ReadChunk = 512;
+
+int makeNonBlocking(int fd)
+{
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    return flags;
+}
+
+bool isSocket(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A pipe whose reader went away must end the connection, not the program.
+void ignoreBrokenPipes()
+{
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool waitFor(int fd, short events, int ms)
+{
+    pollfd entry{fd, events, 0};
+    int ready = ::poll(&entry, 1, ms);
+    return ready > 0;
+}
+
+} // namespace
+
+DescriptorLine::~DescriptorLine() { restoreDescriptors(); }
+
+void DescriptorLine::adopt(int inputFd, int outputFd, bool owned)
+{
+    input_ = inputFd;
+    output_ = outputFd;
+    owned_ = owned;
+    savedInputFlags_ = makeNonBlocking(inputFd);
+    savedOutputFlags_ = outputFd == inputFd ? savedInputFlags_ : makeNonBlocking(outputFd);
+    outputIsSocket_ = isSocket(outputFd);
+    if (!outputIsSocket_)
+        ignoreBrokenPipes();
+}
+
+void DescriptorLine::restoreDescriptors()
+{
+    if (input_ < 0)
+        return;
+    if (owned_) {
+        ::close(input_);
+        if (output_ != input_)
+            ::close(output_);
+    } else {
+        if (savedInputFlags_ >= 0)
+            ::fcntl(input_, F_SETFL, savedInputFlags_);
+        if (output_ != input_ && savedOutputFlags_ >= 0)
+            ::fcntl(output_, F_SETFL, savedOutputFlags_);
+    }
+    input_ = output_ = -1;
+}
+
+void DescriptorLine::markGone()
+{
+    gone_ = true;
+    batch_.clear();
+    written_ = 0;
+}
+
+void DescriptorLine::speakTelnet()
+{
+    telnet_ = std::make_unique<TelnetFilter>(
+        [this](const uint8_t* bytes, std::size_t count) { queueForPeer(bytes, count); });
+    telnet_->start();
+}
+
+std::size_t DescriptorLine::receive(uint8_t* into, std::size_t room)
+{
+    if (gone_ || input_ < 0 || room == 0)
+        return 0;
+    auto now = Clock::now();
+    if (now < nextReadAttempt_)
+        return 0;
+    uint8_t raw[ReadChunk];
+    ssize_t count = ::read(input_, raw, std::min(room, ReadChunk));
+    if (count > 0) {
+        if (telnet_)
+            return telnet_->fromPeer(raw, static_cast<std::size_t>(count), into);
+        std::memcpy(into, raw, static_cast<std::size_t>(count));
+        return static_cast<std::size_t>(count);
+    }
+    if (count == 0) {
+        markGone();   // end of file: the other side closed
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        nextReadAttempt_ = now + ReadRetryInterval;
+    } else if (errno != EINTR) {
+        markGone();   // EIO is a pty whose other side closed
+    }
+    return 0;
+}
+
+void DescriptorLine::queueForPeer(const uint8_t* bytes, std::size_t count)
+{
+    if (gone_)
+        return;
+    if (written_ == batch_.size()) {
+        batch_.clear();
+        written_ = 0;
+    }
+    if (batch_.empty())
+        oldestQueued_ = Clock::now();
+    batch_.insert(batch_.end(), bytes, bytes + count);
+}
+
+bool DescriptorLine::send(uint8_t byte)
+{
+    if (gone_)
+        return true;
+    if (pendingOutput() >= BatchLimit)
+        return false;
+    if (telnet_)
+        telnet_->toPeer(&byte, 1);
+    else
+        queueForPeer(&byte, 1);
+    return true;
+}
+
+std::size_t DescriptorLine::pendingOutput() const { return batch_.size() - written_; }
+
+bool DescriptorLine::writeSome()
+{
+    if (output_ < 0 || gone_)
+        return false;
+    const uint8_t* start = batch_.data() + written_;
+    std::size_t length = pendingOutput();
+    ssize_t count = outputIsSocket_ ? ::send(output_, start, length, MSG_NOSIGNAL | MSG_DONTWAIT)
+                                    : ::write(output_, start, length);
+    if (count > 0) {
+        written_ += static_cast<std::size_t>(count);
+        if (written_ == batch_.size()) {
+            batch_.clear();
+            written_ = 0;
+        }
+        return true;
+    }
+    if (count < 0 && errno == EINTR)
+        return true;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return false;
+    markGone();
+    return false;
+}
+
+void DescriptorLine::flush(bool force)
+{
+    std::size_t pending = pendingOutput();
+    if (pending == 0)
+        return;
+    bool due = force || pending >= FlushThreshold || Clock::now() - oldestQueued_ >= FlushAge;
+    if (!due)
+        return;
+    while (pendingOutput() > 0 && writeSome()) {
+    }
+    if (pendingOutput() > 0)
+        oldestQueued_ = Clock::now() - FlushAge;   // still due at the next chance
+}
+
+void DescriptorLine::waitWritable(int ms)
+{
+    if (pendingOutput() == 0 || gone_ || output_ < 0)
+        return;
+    waitFor(output_, POLLOUT, ms);
+    flush(true);
+}
+
+void DescriptorLine::drain(int ms)
+{
+    for (;;) {
+        flush(true);
+        if (pendingOutput() == 0 || gone_ || output_ < 0)
+            return;
+        if (!waitFor(output_, POLLOUT, ms))
+            return;   // the host took nothing for ms: give up on the rest
+    }
+}
+
+ModemLines DescriptorLine::modemLines()
+{
+    bool open = !gone_ && input_ >= 0;
+    return ModemLines{open, true, open, false};
+}
+
+int DescriptorLine::inputDescriptor() const { return gone_ ? -1 : input_; }
+
+} // namespace host

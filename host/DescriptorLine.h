@@ -1,0 +1,76 @@
+#pragma once
+// The part every host line shares: input and output over file descriptors
+// without blocking, the output batch, telnet when asked for, and the
+// connection's end (end of file, an error, a hang-up).
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "host/SerialLine.h"
+#include "host/TelnetFilter.h"
+
+namespace host {
+
+class DescriptorLine : public SerialLine {
+public:
+    ~DescriptorLine() override;
+    DescriptorLine(const DescriptorLine&) = delete;
+    DescriptorLine& operator=(const DescriptorLine&) = delete;
+
+    std::size_t receive(uint8_t* into, std::size_t room) override;
+    bool send(uint8_t byte) override;
+    void flush(bool force) override;
+    std::size_t pendingOutput() const override;
+    void waitWritable(int ms) override;
+    void drain(int ms) override;
+    // Carrier while the connection is open; clear-to-send always.
+    ModemLines modemLines() override;
+    int inputDescriptor() const override;
+
+    // Speaks telnet from now on; our offers go out with the next flush.
+    void speakTelnet();
+
+    bool connectionOpen() const { return !gone_; }
+
+    // Output is handed to the host once the batch holds this much...
+    static constexpr std::size_t FlushThreshold = 512;
+    // ...or its oldest byte is this old...
+    static constexpr std::chrono::milliseconds FlushAge{5};
+    // ...and the batch takes no more than this (back-pressure beyond).
+    static constexpr std::size_t BatchLimit = 4096;
+
+protected:
+    DescriptorLine() = default;
+
+    // Starts using the descriptors (the same one for both directions on a
+    // socket or tty). Owned descriptors are closed at the end; borrowed ones
+    // get their file status flags back.
+    void adopt(int inputFd, int outputFd, bool owned);
+
+    // The connection is gone: carrier drops, pending output is dropped.
+    void markGone();
+
+    // For lines that have no connection yet (a listening socket).
+    bool adopted() const { return input_ >= 0; }
+
+    int input_ = -1;
+    int output_ = -1;
+
+private:
+    void queueForPeer(const uint8_t* bytes, std::size_t count);
+    bool writeSome();   // false when the host takes nothing now
+    void restoreDescriptors();
+
+    bool owned_ = false;
+    bool outputIsSocket_ = false;
+    int savedInputFlags_ = -1;
+    int savedOutputFlags_ = -1;
+    bool gone_ = false;
+    std::vector<uint8_t> batch_;
+    std::size_t written_ = 0;   // bytes at the front of batch_ already handed over
+    std::chrono::steady_clock::time_point oldestQueued_{};
+    std::chrono::steady_clock::time_point nextReadAttempt_{};
+    std::unique_ptr<TelnetFilter> telnet_;
+};
+
+} // namespace host

@@ -1,0 +1,43 @@
+#pragma once
+// What a COM port is plugged into, as a setting says it:
+//
+//   (empty)                   the default device of the port, /dev/ttyS0..3
+//   PATH                      a serial device or pty
+//   tcp:HOST:PORT             a connection we make
+//   listen:[HOST:]PORT        one caller we wait for (HOST 127.0.0.1 by default)
+//   fd:N                      a connected socket or terminal we inherited
+//   stdio                     standard input and output
+//   telnet+tcp:..., telnet+listen:..., telnet+fd:...   the same, speaking telnet
+//
+// HOST may be a name, an IPv4 address or an IPv6 address in brackets.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/SerialLine.h"
+
+namespace host {
+
+struct LineSpec {
+    enum class Kind { Device, Connect, Listen, Descriptor, Stdio };
+    Kind kind = Kind::Device;
+    bool telnet = false;
+    std::string path;          // Device
+    std::string hostName;      // Connect, Listen
+    uint16_t port = 0;         // Connect, Listen (0: any free port, Listen only)
+    int fd = -1;               // Descriptor
+};
+
+// The device a port uses when its setting is empty: portIndex 0 is COM1.
+std::string DefaultLinePath(int portIndex);
+
+// Reads a setting; nullopt, with the reason in problem, when it is malformed.
+std::optional<LineSpec> ParseLineSpec(std::string_view setting, int portIndex, std::string& problem);
+
+// Opens the line a setting names; null, with the reason in problem, when
+// it cannot be opened. A listening line is open once it listens.
+std::unique_ptr<SerialLine> OpenLine(const LineSpec& spec, std::string& problem);
+
+} // namespace host

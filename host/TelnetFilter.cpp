@@ -1,0 +1,131 @@
+#include "host/TelnetFilter.h"
+
+#if __has_include(<libtelnet.h>)
+#include <libtelnet.h>
+#define KESTRIVA_HAVE_LIBTELNET 1
+#endif
+
+namespace host {
+
+#ifdef KESTRIVA_HAVE_LIBTELNET
+
+namespace {
+
+const telnet_telopt_t ourOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+} // namespace
+
+struct TelnetFilter::State {
+    Sink toPeer;
+    telnet_t* telnet = nullptr;
+    uint8_t* data = nullptr;        // where fromPeer puts data bytes now
+    std::size_t dataCount = 0;
+    bool peerBinary = false;
+    bool afterCarriageReturn = false;
+
+    // In the peer's plain (not binary) mode a bare CR travels as CR NUL;
+    // the NUL is protocol, not a key.
+    void takeData(const char* bytes, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            auto byte = static_cast<uint8_t>(bytes[i]);
+            bool strayNul = byte == 0 && afterCarriageReturn && !peerBinary;
+            afterCarriageReturn = byte == 13;
+            if (!strayNul)
+                data[dataCount++] = byte;
+        }
+    }
+
+    static void onEvent(telnet_t*, telnet_event_t* event, void* user)
+    {
+        auto* self = static_cast<State*>(user);
+        switch (event->type) {
+        case TELNET_EV_DATA:
+            self->takeData(event->data.buffer, event->data.size);
+            break;
+        case TELNET_EV_SEND:
+            self->toPeer(reinterpret_cast<const uint8_t*>(event->data.buffer), event->data.size);
+            break;
+        case TELNET_EV_WILL:
+            if (event->neg.telopt == TELNET_TELOPT_BINARY)
+                self->peerBinary = true;
+            break;
+        case TELNET_EV_WONT:
+            if (event->neg.telopt == TELNET_TELOPT_BINARY)
+                self->peerBinary = false;
+            break;
+        default:
+            break;   // other commands, subnegotiations and protocol errors are dropped
+        }
+    }
+};
+
+TelnetFilter::TelnetFilter(Sink toPeer) : state_(std::make_unique<State>())
+{
+    state_->toPeer = std::move(toPeer);
+    state_->telnet = telnet_init(ourOptions, &State::onEvent, 0, state_.get());
+}
+
+TelnetFilter::~TelnetFilter()
+{
+    if (state_->telnet)
+        telnet_free(state_->telnet);
+}
+
+bool TelnetFilter::Available() { return true; }
+
+void TelnetFilter::start()
+{
+    telnet_negotiate(state_->telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(state_->telnet, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(state_->telnet, TELNET_DO, TELNET_TELOPT_SGA);
+    telnet_negotiate(state_->telnet, TELNET_WILL, TELNET_TELOPT_BINARY);
+    telnet_negotiate(state_->telnet, TELNET_DO, TELNET_TELOPT_BINARY);
+}
+
+std::size_t TelnetFilter::fromPeer(const uint8_t* bytes, std::size_t count, uint8_t* data)
+{
+    state_->data = data;
+    state_->dataCount = 0;
+    telnet_recv(state_->telnet, reinterpret_cast<const char*>(bytes), count);
+    state_->data = nullptr;
+    return state_->dataCount;
+}
+
+void TelnetFilter::toPeer(const uint8_t* bytes, std::size_t count)
+{
+    telnet_send(state_->telnet, reinterpret_cast<const char*>(bytes), count);
+}
+
+bool TelnetFilter::peerSendsBinary() const { return state_->peerBinary; }
+
+#else
+
+struct TelnetFilter::State {
+    Sink toPeer;
+};
+
+TelnetFilter::TelnetFilter(Sink toPeer) : state_(std::make_unique<State>())
+{
+    state_->toPeer = std::move(toPeer);
+}
+TelnetFilter::~TelnetFilter() = default;
+bool TelnetFilter::Available() { return false; }
+void TelnetFilter::start() {}
+std::size_t TelnetFilter::fromPeer(const uint8_t* bytes, std::size_t count, uint8_t* data)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        data[i] = bytes[i];
+    return count;
+}
+void TelnetFilter::toPeer(const uint8_t* bytes, std::size_t count) { state_->toPeer(bytes, count); }
+bool TelnetFilter::peerSendsBinary() const { return false; }
+
+#endif
+
+} // namespace host

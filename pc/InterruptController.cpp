@@ -1,0 +1,172 @@
+#include "pc/InterruptController.h"
+
+#include <array>
+#include <vector>
+
+#include "pc/Interrupts.h"
+#include "pc/IoBus.h"
+
+namespace pc {
+namespace {
+
+constexpr uint16_t FirstCommandPort = 0x20;
+constexpr uint16_t SecondCommandPort = 0xA0;
+constexpr int CascadeLine = 2;
+constexpr uint8_t FirstVectorBase = 0x08;
+constexpr uint8_t SecondVectorBase = 0x70;
+constexpr uint8_t NonSpecificEoi = 0x20;
+constexpr uint8_t SpecificEoi = 0x60;
+constexpr uint8_t ReadRegisterCommand = 0x08;   // OCW3: bits 4-3 = 01
+constexpr uint8_t ReadInServiceBit = 0x01;
+
+// A handler that never acknowledges would otherwise be called for ever.
+constexpr int DeliveriesPerPoint = 64;
+
+struct Controller {
+    uint8_t mask = 0xFF;
+    uint8_t inService = 0;
+    bool readInService = false;   // OCW3 choice for command-port reads
+};
+
+class ControllerPair : public IoDevice {
+public:
+    std::array<Controller, 2> chips;
+    std::vector<IrqSource> sources;
+
+    bool claims(uint16_t port) const override
+    {
+        return port == FirstCommandPort || port == FirstCommandPort + 1 || port == SecondCommandPort ||
+               port == SecondCommandPort + 1;
+    }
+
+    uint8_t read(uint16_t port) override
+    {
+        Controller& chip = chipAt(port);
+        if (port & 1)
+            return chip.mask;
+        return chip.readInService ? chip.inService : requestsOf(&chip == &chips[1]);
+    }
+
+    void write(uint16_t port, uint8_t value) override
+    {
+        Controller& chip = chipAt(port);
+        if (port & 1) {
+            chip.mask = value;
+            return;
+        }
+        if ((value & 0x18) == 0 && (value & 0xE0) == NonSpecificEoi)
+            endHighest(chip);
+        else if ((value & 0x18) == 0 && (value & 0xE0) == SpecificEoi)
+            chip.inService &= static_cast<uint8_t>(~(1u << (value & 7)));
+        else if ((value & 0x18) == ReadRegisterCommand && (value & 0x02))
+            chip.readInService = (value & ReadInServiceBit) != 0;
+    }
+
+    uint16_t raisedLines() const
+    {
+        uint16_t lines = 0;
+        for (const IrqSource& source : sources)
+            lines |= source();
+        return lines;
+    }
+
+    // The interrupt request register as a chip would show it.
+    uint8_t requestsOf(bool second) const
+    {
+        uint16_t lines = raisedLines();
+        if (second)
+            return static_cast<uint8_t>(lines >> 8);
+        uint8_t first = static_cast<uint8_t>(lines);
+        if (lines & 0xFF00)
+            first |= 1u << CascadeLine;
+        return first;
+    }
+
+    // The line (0-15) to deliver now, or -1.
+    int nextLine() const
+    {
+        uint16_t lines = raisedLines();
+        int secondLine = highestDeliverable(chips[1], static_cast<uint8_t>(lines >> 8));
+        uint8_t firstRequests = static_cast<uint8_t>(lines & ~(1u << CascadeLine));
+        if (secondLine >= 0)
+            firstRequests |= 1u << CascadeLine;
+        int firstLine = highestDeliverable(chips[0], firstRequests);
+        if (firstLine == CascadeLine)
+            return 8 + secondLine;
+        return firstLine;
+    }
+
+    void markInService(int line)
+    {
+        if (line >= 8) {
+            chips[1].inService |= static_cast<uint8_t>(1u << (line - 8));
+            chips[0].inService |= 1u << CascadeLine;
+        } else {
+            chips[0].inService |= static_cast<uint8_t>(1u << line);
+        }
+    }
+
+private:
+    Controller& chipAt(uint16_t port) { return port >= SecondCommandPort ? chips[1] : chips[0]; }
+
+    // Fixed priority: a request waits while a line of equal or higher
+    // priority (a lower number) is in service.
+    static int highestDeliverable(const Controller& chip, uint8_t requests)
+    {
+        for (int line = 0; line < 8; ++line) {
+            if (chip.inService & (1u << line))
+                return -1;
+            if ((requests & (1u << line)) && !(chip.mask & (1u << line)))
+                return line;
+        }
+        return -1;
+    }
+
+    static void endHighest(Controller& chip)
+    {
+        for (int line = 0; line < 8; ++line) {
+            if (chip.inService & (1u << line)) {
+                chip.inService &= static_cast<uint8_t>(~(1u << line));
+                return;
+            }
+        }
+    }
+};
+
+ControllerPair controllers;
+
+uint8_t vectorFor(int line)
+{
+    return line >= 8 ? static_cast<uint8_t>(SecondVectorBase + line - 8)
+                     : static_cast<uint8_t>(FirstVectorBase + line);
+}
+
+} // namespace
+
+void ResetInterruptControllers()
+{
+    controllers.chips[0] = Controller{};
+    controllers.chips[1] = Controller{};
+    controllers.chips[0].mask = 0xF8;   // timer, keyboard and cascade open
+    controllers.chips[1].mask = 0xFF;
+    controllers.sources.clear();
+    AttachIoDevice(&controllers);
+}
+
+void ConnectIrqSource(IrqSource source) { controllers.sources.push_back(std::move(source)); }
+
+void DeliverPendingInterrupts()
+{
+    for (int delivered = 0; delivered < DeliveriesPerPoint && InterruptsEnabled(); ++delivered) {
+        int line = controllers.nextLine();
+        if (line < 0)
+            return;
+        controllers.markInService(line);
+        DispatchHardwareInterrupt(vectorFor(line));
+    }
+}
+
+uint8_t InterruptMask(int controller) { return controllers.chips[controller & 1].mask; }
+uint8_t InterruptsInService(int controller) { return controllers.chips[controller & 1].inService; }
+
+} // namespace pc

@@ -1,0 +1,36 @@
+#pragma once
+// The two cascaded 8259A interrupt controllers of a PC/AT: the first at
+// ports 20h (command) and 21h (mask), the second at A0h and A1h, wired to
+// line 2 of the first. Lines 0-7 raise vectors 08h-0Fh, lines 8-15 vectors
+// 70h-77h, in fixed priority (line 0 highest; lines 8-15 rank at line 2).
+//
+// Devices drive their lines by level; an interrupt is delivered when its
+// line is up and unmasked (lines 8-15 also need line 2 unmasked), nothing
+// of equal or higher priority is in service, and the CPU flag is set. A
+// delivered line stays in service until an end of interrupt (20h, or 60h +
+// line for a specific one) is written to its controller's command port.
+#include <cstdint>
+#include <functional>
+
+namespace pc {
+
+// Something that drives IRQ lines: returns the mask of lines it raises now.
+using IrqSource = std::function<uint16_t()>;
+
+// Power-on state: sources disconnected, nothing in service, the masks as
+// the BIOS leaves them (timer, keyboard and cascade open), and the
+// controllers attached to the I/O bus.
+void ResetInterruptControllers();
+
+void ConnectIrqSource(IrqSource source);
+
+// Delivers every interrupt that may be delivered now; called at the
+// defined points by the devices' poll.
+void DeliverPendingInterrupts();
+
+// For tests: the registers as the controllers hold them (controller 0 is
+// the first, 1 the second).
+uint8_t InterruptMask(int controller);
+uint8_t InterruptsInService(int controller);
+
+} // namespace pc

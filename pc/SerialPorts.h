@@ -1,0 +1,29 @@
+#pragma once
+// The machine's four COM ports: 8250/16450 UARTs at the usual addresses,
+// COM1 3F8h IRQ 4, COM2 2F8h IRQ 3, COM3 3E8h IRQ 4, COM4 2E8h IRQ 3, each
+// plugged into the host line its setting KESTRIVA_COM1..KESTRIVA_COM4
+// names (see host/LineSpec.h). A line is opened at the first access to its
+// UART; a setting that cannot be parsed or opened is reported on the local
+// screen and at exit, and that UART is absent.
+#include <cstdint>
+
+#include "pc/Uart8250.h"
+
+namespace pc {
+
+constexpr int SerialPortCount = 4;
+
+uint16_t SerialPortBase(int index);   // index 0 is COM1
+uint8_t SerialPortIrq(int index);
+
+// Fresh UARTs on the bus (closing any line still open), their poll and
+// their IRQ lines connected. Call after the interrupt controllers' reset.
+void ResetSerialPorts();
+
+// At the end of a program: output still batched goes out (each line waits
+// a bounded time when the other side takes nothing), lines are closed.
+void ShutdownSerialPorts();
+
+Uart8250& SerialPort(int index);
+
+} // namespace pc

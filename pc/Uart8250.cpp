@@ -1,0 +1,380 @@
+#include "pc/Uart8250.h"
+
+#include <poll.h>
+
+#include <chrono>
+
+#include "pc/Machine.h"
+#include "pc/ServicePoints.h"
+
+namespace pc {
+namespace {
+
+enum Register : uint16_t {
+    Data = 0,
+    InterruptEnable = 1,
+    Identification = 2,
+    LineControl = 3,
+    ModemControl = 4,
+    LineStatus = 5,
+    ModemStatus = 6,
+    Scratch = 7,
+};
+
+// Interrupt enable bits.
+constexpr uint8_t ReceivedDataEnable = 0x01;
+constexpr uint8_t TransmitterEmptyEnable = 0x02;
+constexpr uint8_t ModemStatusEnable = 0x08;
+
+// Identification values.
+constexpr uint8_t NothingPending = 0x01;
+constexpr uint8_t ReceivedDataPending = 0x04;
+constexpr uint8_t TransmitterEmptyPending = 0x02;
+constexpr uint8_t ModemStatusPending = 0x00;
+
+// Line status bits.
+constexpr uint8_t DataReadyBit = 0x01;
+constexpr uint8_t HoldingEmptyBit = 0x20;
+constexpr uint8_t TransmitterEmptyBit = 0x40;
+
+// Modem control bits.
+constexpr uint8_t DtrBit = 0x01;
+constexpr uint8_t RtsBit = 0x02;
+constexpr uint8_t Out2Bit = 0x08;
+
+// Modem status bits.
+constexpr uint8_t DeltaCts = 0x01;
+constexpr uint8_t DeltaDsr = 0x02;
+constexpr uint8_t TrailingRing = 0x04;
+constexpr uint8_t DeltaCarrier = 0x08;
+constexpr uint8_t CtsBit = 0x10;
+constexpr uint8_t DsrBit = 0x20;
+constexpr uint8_t RingBit = 0x40;
+constexpr uint8_t CarrierBit = 0x80;
+
+constexpr uint32_t ClockDivisorBase = 115200;
+
+// A program that spins on the chip while the line takes no more output is
+// given a pause after this many polls: the CPU goes back to Linux until the
+// line drains.
+constexpr int BusyPollsBeforePause = 8;
+constexpr int BusyPauseMs = 3;
+// The same for a program that spins waiting for clear-to-send.
+constexpr int CtsLowReadsBeforePause = 16;
+constexpr int CtsPauseMs = 2;
+constexpr int CallerWaitSliceMs = 100;
+
+uint8_t modemStatusBits(const host::ModemLines& lines)
+{
+    return static_cast<uint8_t>((lines.clearToSend ? CtsBit : 0) | (lines.dataSetReady ? DsrBit : 0) |
+                                (lines.ringing ? RingBit : 0) | (lines.carrier ? CarrierBit : 0));
+}
+
+char parityLetter(uint8_t lineControl)
+{
+    if (!(lineControl & 0x08))
+        return 'N';
+    bool even = lineControl & 0x10;
+    bool stick = lineControl & 0x20;
+    if (stick)
+        return even ? 'S' : 'M';
+    return even ? 'E' : 'O';
+}
+
+} // namespace
+
+Uart8250::Uart8250(uint16_t base, LineOpener opener) : base_(base), opener_(std::move(opener)) {}
+
+Uart8250::~Uart8250()
+{
+    if (idleDescriptor_ >= 0)
+        RemoveIdleDescriptor(idleDescriptor_);
+}
+
+bool Uart8250::claims(uint16_t port) const { return port >= base_ && port < base_ + 8; }
+
+bool Uart8250::plugged()
+{
+    if (plug_ == Plug::NotYet) {
+        line_ = opener_ ? opener_() : nullptr;
+        plug_ = line_ ? Plug::Plugged : Plug::Absent;
+        if (line_) {
+            modemStatus_ = modemStatusBits(line_->modemLines());
+            line_->setModemControl(modemControl_ & DtrBit, modemControl_ & RtsBit);
+        }
+    }
+    return plug_ == Plug::Plugged;
+}
+
+uint8_t Uart8250::read(uint16_t port)
+{
+    if (!plugged())
+        return 0xFF;
+    switch (port - base_) {
+    case Data:
+        return divisorLatch() ? static_cast<uint8_t>(divisor_) : readReceiver();
+    case InterruptEnable:
+        return divisorLatch() ? static_cast<uint8_t>(divisor_ >> 8) : interruptEnable_;
+    case Identification:
+        return readIdentification();
+    case LineControl:
+        return lineControl_;
+    case ModemControl:
+        return modemControl_;
+    case LineStatus:
+        return readLineStatus();
+    case ModemStatus:
+        return readModemStatus();
+    default:
+        return scratch_;
+    }
+}
+
+void Uart8250::write(uint16_t port, uint8_t value)
+{
+    if (!plugged())
+        return;
+    switch (port - base_) {
+    case Data:
+        if (divisorLatch())
+            divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
+        else
+            transmit(value);
+        break;
+    case InterruptEnable:
+        if (divisorLatch())
+            divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
+        else
+            setInterruptEnable(value & 0x0F);
+        break;
+    case LineControl:
+        setLineControl(value);
+        break;
+    case ModemControl:
+        setModemControl(value & 0x1F);
+        break;
+    case Scratch:
+        scratch_ = value;
+        break;
+    default:
+        break;   // FIFO control, and the status registers, take nothing
+    }
+}
+
+uint8_t Uart8250::pendingIdentification() const
+{
+    // Line status errors never arise: the wire neither overruns nor garbles.
+    if ((interruptEnable_ & ReceivedDataEnable) && dataReady_)
+        return ReceivedDataPending;
+    if ((interruptEnable_ & TransmitterEmptyEnable) && transmitterInterrupt_)
+        return TransmitterEmptyPending;
+    if ((interruptEnable_ & ModemStatusEnable) && (modemStatus_ & 0x0F))
+        return ModemStatusPending;
+    return NothingPending;
+}
+
+bool Uart8250::interruptRaised() const
+{
+    return plug_ == Plug::Plugged && (modemControl_ & Out2Bit) && pendingIdentification() != NothingPending;
+}
+
+uint8_t Uart8250::readReceiver()
+{
+    uint8_t value = receiver_;
+    dataReady_ = false;
+    loadReceiver();
+    return value;
+}
+
+uint8_t Uart8250::readIdentification()
+{
+    uint8_t value = pendingIdentification();
+    if (value == TransmitterEmptyPending)
+        transmitterInterrupt_ = false;
+    return value;
+}
+
+uint8_t Uart8250::readLineStatus()
+{
+    uint8_t status = 0;
+    if (dataReady_)
+        status |= DataReadyBit;
+    if (!holdingFull_) {
+        status |= HoldingEmptyBit;
+        if (line_->pendingOutput() == 0)
+            status |= TransmitterEmptyBit;
+    }
+    return status;
+}
+
+uint8_t Uart8250::readModemStatus()
+{
+    uint8_t value = modemStatus_;
+    modemStatus_ &= 0xF0;
+    if (!(value & CtsBit) && ++ctsLowReads_ >= CtsLowReadsBeforePause) {
+        ctsLowReads_ = 0;
+        ::poll(nullptr, 0, CtsPauseMs);
+    } else if (value & CtsBit) {
+        ctsLowReads_ = 0;
+    }
+    return value;
+}
+
+void Uart8250::transmit(uint8_t value)
+{
+    // A write over a byte the line has not taken yet replaces it, as the
+    // chip's register would: the program did not wait for THRE.
+    holding_ = value;
+    holdingFull_ = true;
+    transmitterInterrupt_ = false;
+    pushTransmitter();
+}
+
+void Uart8250::pushTransmitter()
+{
+    if (holdingFull_ && line_->send(holding_)) {
+        holdingFull_ = false;
+        transmitterInterrupt_ = true;
+        busyPolls_ = 0;
+    }
+}
+
+void Uart8250::setInterruptEnable(uint8_t value)
+{
+    interruptEnable_ = value;
+    // Enabling the transmitter interrupt with the register empty raises it.
+    if ((value & TransmitterEmptyEnable) && !holdingFull_)
+        transmitterInterrupt_ = true;
+}
+
+void Uart8250::setLineControl(uint8_t value)
+{
+    lineControl_ = value;
+    if (!divisorLatch())
+        applyFraming();
+}
+
+void Uart8250::applyFraming()
+{
+    host::LineFraming framing;
+    framing.bitsPerSecond = divisor_ ? ClockDivisorBase / divisor_ : ClockDivisorBase;
+    framing.dataBits = static_cast<uint8_t>((lineControl_ & 0x03) + 5);
+    framing.parity = parityLetter(lineControl_);
+    framing.stopBits = (lineControl_ & 0x04) ? 2 : 1;
+    if (framingApplied_ && framing == framing_)
+        return;
+    framing_ = framing;
+    framingApplied_ = true;
+    line_->setFraming(framing);
+}
+
+void Uart8250::setModemControl(uint8_t value)
+{
+    uint8_t before = modemControl_;
+    modemControl_ = value;
+    if ((before ^ value) & (DtrBit | RtsBit))
+        line_->setModemControl(value & DtrBit, value & RtsBit);
+    if ((value & DtrBit) && !(before & DtrBit))
+        waitForCaller();
+}
+
+// With DTR up a listening line answers: the first caller is waited for, a
+// bounded time, so that a door started before its caller dials in finds
+// the carrier up.
+void Uart8250::waitForCaller()
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallerWaitMs);
+    while (!line_->awaitCaller(CallerWaitSliceMs)) {
+        CheckPendingSignal();
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    followModemLines();
+}
+
+void Uart8250::takeInput()
+{
+    std::size_t room = ReceiveQueueSize - receiveQueue_.size();
+    if (room == 0)
+        return;
+    uint8_t bytes[ReceiveQueueSize];
+    std::size_t count = line_->receive(bytes, room);
+    receiveQueue_.insert(receiveQueue_.end(), bytes, bytes + count);
+}
+
+void Uart8250::loadReceiver()
+{
+    if (dataReady_ || receiveQueue_.empty())
+        return;
+    receiver_ = receiveQueue_.front();
+    receiveQueue_.pop_front();
+    dataReady_ = true;
+}
+
+void Uart8250::followModemLines()
+{
+    uint8_t now = modemStatusBits(line_->modemLines());
+    uint8_t before = modemStatus_ & 0xF0;
+    uint8_t changed = now ^ before;
+    uint8_t deltas = 0;
+    if (changed & CtsBit)
+        deltas |= DeltaCts;
+    if (changed & DsrBit)
+        deltas |= DeltaDsr;
+    if ((changed & RingBit) && !(now & RingBit))
+        deltas |= TrailingRing;
+    if (changed & CarrierBit)
+        deltas |= DeltaCarrier;
+    modemStatus_ = static_cast<uint8_t>(now | (modemStatus_ & 0x0F) | deltas);
+}
+
+void Uart8250::updateIdleDescriptor()
+{
+    int wanted = receiveQueue_.size() < ReceiveQueueSize ? line_->inputDescriptor() : -1;
+    if (wanted == idleDescriptor_)
+        return;
+    if (idleDescriptor_ >= 0)
+        RemoveIdleDescriptor(idleDescriptor_);
+    if (wanted >= 0)
+        AddIdleDescriptor(wanted);
+    idleDescriptor_ = wanted;
+}
+
+void Uart8250::service()
+{
+    if (plug_ != Plug::Plugged)
+        return;
+    takeInput();
+    loadReceiver();
+    pushTransmitter();
+    line_->flush(holdingFull_);
+    if (holdingFull_ && ++busyPolls_ >= BusyPollsBeforePause) {
+        busyPolls_ = 0;
+        line_->waitWritable(BusyPauseMs);
+        pushTransmitter();
+    }
+    followModemLines();
+    updateIdleDescriptor();
+}
+
+void Uart8250::prepareForIdle()
+{
+    if (plug_ == Plug::Plugged)
+        line_->flush(true);
+}
+
+void Uart8250::unplug(int drainMs)
+{
+    if (plug_ == Plug::Plugged) {
+        line_->drain(drainMs);
+        pushTransmitter();   // a byte held for want of room goes last
+        line_->drain(drainMs);
+    }
+    if (idleDescriptor_ >= 0)
+        RemoveIdleDescriptor(idleDescriptor_);
+    idleDescriptor_ = -1;
+    line_.reset();
+    plug_ = Plug::Absent;
+}
+
+} // namespace pc
