@@ -109,4 +109,16 @@ void ShutdownSerialPorts() { removeAll(ShutdownDrainMs); }
 
 Uart8250& SerialPort(int index) { return *ports[static_cast<std::size_t>(index)]; }
 
+void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line)
+{
+    auto& port = ports[static_cast<std::size_t>(index)];
+    if (port) {
+        port->unplug(0);
+        DetachIoDevice(port.get());
+    }
+    auto shared = std::make_shared<std::unique_ptr<host::SerialLine>>(std::move(line));
+    port = std::make_unique<Uart8250>(bases[static_cast<std::size_t>(index)], [shared] { return std::move(*shared); });
+    AttachIoDevice(port.get());
+}
+
 } // namespace pc

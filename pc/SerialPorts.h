@@ -6,6 +6,7 @@
 // UART; a setting that cannot be parsed or opened is reported on the local
 // screen and at exit, and that UART is absent.
 #include <cstdint>
+#include <memory>
 
 #include "pc/Uart8250.h"
 
@@ -25,5 +26,9 @@ void ResetSerialPorts();
 void ShutdownSerialPorts();
 
 Uart8250& SerialPort(int index);
+
+// Plugs a port into the given line instead of its setting's (tests use
+// lines in memory). The port's UART starts afresh.
+void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line);
 
 } // namespace pc

@@ -1,0 +1,55 @@
+#include "tests/support/MemorySerialLine.h"
+
+#include <algorithm>
+
+namespace testing_support {
+
+std::size_t MemorySerialLine::receive(uint8_t* into, std::size_t room)
+{
+    std::size_t count = std::min(room, input_.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        into[i] = input_.front();
+        input_.pop_front();
+    }
+    return count;
+}
+
+bool MemorySerialLine::send(uint8_t byte)
+{
+    if (batch_.size() >= batchLimit) {
+        flush(true);
+        if (batch_.size() >= batchLimit)
+            return false;
+    }
+    batch_.push_back(static_cast<char>(byte));
+    return true;
+}
+
+void MemorySerialLine::flush(bool)
+{
+    std::size_t count = std::min(room, batch_.size());
+    delivered += batch_.substr(0, count);
+    batch_.erase(0, count);
+    if (room != std::numeric_limits<std::size_t>::max())
+        room -= count;
+}
+
+void MemorySerialLine::setFraming(const host::LineFraming& newFraming)
+{
+    framing = newFraming;
+    ++framingChanges;
+}
+
+void MemorySerialLine::setModemControl(bool dtr, bool rts)
+{
+    dataTerminalReady = dtr;
+    requestToSend = rts;
+}
+
+void MemorySerialLine::type(const std::string& bytes)
+{
+    for (char c : bytes)
+        input_.push_back(static_cast<uint8_t>(c));
+}
+
+} // namespace testing_support
