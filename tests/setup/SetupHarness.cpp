@@ -32,14 +32,6 @@ Keys operator+(Keys a, const Keys& b)
     return a;
 }
 
-Keys Enters(int n)
-{
-    Keys keys;
-    for (int i = 0; i < n; ++i)
-        keys = keys + Enter;
-    return keys;
-}
-
 Keys Downs(int n)
 {
     Keys keys;
@@ -211,15 +203,6 @@ void SetupRun::runToEnd(int expectedExitCode)
         reports += line + "\n";
     EXPECT_EQ(*code, expectedExitCode) << reports;
     EXPECT_TRUE(allStepsUsed_) << "the program ended before the script's last step";
-}
-
-kestriva::ConfigRecord SetupRun::stored() const
-{
-    std::string bytes = fileBytes();
-    kestriva::ConfigImage image{};
-    EXPECT_GE(bytes.size(), image.size());
-    std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
-    return kestriva::DecodeConfigRecord(image);
 }
 
 std::string TextAt(int column, int row, std::size_t length)

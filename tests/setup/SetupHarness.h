@@ -23,8 +23,6 @@ inline const Keys Enter = Typed("\r");
 inline const Keys Esc = Typed("\x1b");
 inline const Keys Up = Extended(pc::scan::Up);
 inline const Keys Down = Extended(pc::scan::Down);
-// Enter repeated n times.
-Keys Enters(int n);
 // Down arrow repeated n times.
 Keys Downs(int n);
 
@@ -99,8 +97,6 @@ public:
 
     std::string dataPath() const { return dir_.file(kestriva::ConfigFileName); }
     std::string fileBytes() const { return ReadBytes(dataPath()); }
-    // The record stored in KESTRIVA.DAT now.
-    kestriva::ConfigRecord stored() const;
     std::vector<std::string> exitReports;
 
 private:
