@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include "host/TermiosLine.h"
+#include "tests/host/LineTestSupport.h"
+
+using namespace line_test;
+
+namespace {
+
+class LinePtyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        path = ::ttyname(slave);
+        std::string problem;
+        line = host::TermiosLine::Open(path, problem);
+        ASSERT_TRUE(line) << problem;
+        ::close(slave);   // the line holds its own
+    }
+    void TearDown() override
+    {
+        line.reset();
+        if (master >= 0)
+            ::close(master);
+    }
+
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    std::unique_ptr<host::TermiosLine> line;
+};
+
+TEST_F(LinePtyTest, EveryByteCrossesUntouchedBothWays)
+{
+    std::string bytes = everyByte() + "\r\n\x03\x1a\x11\x13";
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(receiveBytes(*line, bytes.size()), bytes);
+    sendAll(*line, bytes);
+    EXPECT_EQ(readBytes(master, bytes.size()), bytes) << "raw: no echo, no line-end translation";
+}
+
+TEST_F(LinePtyTest, APtyHasNoModemLinesCarrierIsTheOtherSideOpen)
+{
+    EXPECT_FALSE(line->hasModemLines());
+    EXPECT_EQ(line->modemLines(), (host::ModemLines{true, true, true, false}));
+    line->setFraming(host::LineFraming{2400, 7, 'E', 1});   // taken without complaint
+    ::write(master, "bye", 3);
+    EXPECT_EQ(receiveBytes(*line, 3), "bye");
+    EXPECT_TRUE(line->modemLines().carrier);
+    ::close(master);
+    master = -1;
+    EXPECT_TRUE(waitUntil([&] { return !line->modemLines().carrier; },
+                          [&] {
+                              uint8_t buffer[8];
+                              line->receive(buffer, sizeof buffer);
+                          }));
+    EXPECT_EQ(line->inputDescriptor(), -1) << "nothing left to wake an idle wait for";
+    EXPECT_TRUE(line->send('x')) << "output to a hung-up line is dropped, not held";
+}
+
+TEST_F(LinePtyTest, TheTerminalGetsItsModesBack)
+{
+    termios before{};
+    int probe = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(probe, 0);
+    line.reset();
+    ASSERT_EQ(::tcgetattr(probe, &before), 0);
+    EXPECT_TRUE(before.c_lflag & ICANON) << "cooked again";
+    EXPECT_TRUE(before.c_lflag & ECHO);
+    ::close(probe);
+}
+
+} // namespace
