@@ -56,9 +56,10 @@ public:
         return Output("tmux -S " + Quoted(socket_) + " -f /dev/null " + arguments + " 2>/dev/null");
     }
 
-    void start(const std::string& directory, const std::string& program)
+    void start(const std::string& directory, const std::string& program, int columns = 80, int rows = 25)
     {
-        tmux("new-session -d -x 80 -y 25 -c " + Quoted(directory) + " -e COLORTERM=truecolor " + Quoted(program) +
+        tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
+             Quoted(directory) + " -e COLORTERM=truecolor " + Quoted(program) +
              " \\; set-option -g remain-on-exit on");
     }
 
@@ -112,13 +113,19 @@ int LogoRedLevel(const TmuxPane& pane)
     return std::atoi(row.c_str() + colour + 5);
 }
 
-TEST(SetupInTerminal, FadesInEditsSavesAndSaysGoodbye)
-{
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "tmux is not installed";
+class SetupInTerminal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(std::filesystem::exists(program)) << program << " is not built";
+    }
     const std::string program = std::string(KESTRIVA_BUILD_DIR) + "/kestriva-setup";
-    ASSERT_TRUE(std::filesystem::exists(program)) << program << " is not built";
+};
 
+TEST_F(SetupInTerminal, FadesInEditsSavesAndSaysGoodbye)
+{
     const std::string tail = "kept";
     SetupRun run(ValidRecord(), tail);   // the scratch directory and its KESTRIVA.DAT
     const std::string directory = std::filesystem::current_path().string();
@@ -169,6 +176,20 @@ TEST(SetupInTerminal, FadesInEditsSavesAndSaysGoodbye)
     EXPECT_NE(shown.find("Hope you will have phun with TOVRAK's first release."), std::string::npos) << shown;
     EXPECT_NE(shown.find("And don't forget: REMOTE XS ROOLEZ - NOTHiNG ELSE !"), std::string::npos) << shown;
     ExpectFileHolds(run, want, tail);
+}
+
+TEST_F(SetupInTerminal, TooSmallATerminalIsToldAndLeftAlone)
+{
+    SetupRun run(ValidRecord());
+    const std::string directory = std::filesystem::current_path().string();
+    TmuxPane pane(directory);
+    pane.start(directory, program, 60, 20);
+    ASSERT_TRUE(WaitFor([&] { return pane.dead(); })) << "the program did not end";
+    EXPECT_NE(pane.exitStatus(), 0);
+    std::string shown = pane.tmux("capture-pane -p -S -100");
+    EXPECT_NE(shown.find("at least 80x25"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("SETTiNGS"), std::string::npos) << shown;
+    ExpectFileHolds(run, ValidRecord());
 }
 
 } // namespace
