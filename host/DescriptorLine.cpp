@@ -63,8 +63,19 @@ void DescriptorLine::adopt(int inputFd, int outputFd, bool owned)
     savedInputFlags_ = makeNonBlocking(inputFd);
     savedOutputFlags_ = outputFd == inputFd ? savedInputFlags_ : makeNonBlocking(outputFd);
     outputIsSocket_ = isSocket(outputFd);
+    struct stat info {};
+    if (::fstat(inputFd, &info) == 0) {
+        inputDevice_ = info.st_dev;
+        inputInode_ = info.st_ino;
+    }
     if (!outputIsSocket_)
         ignoreBrokenPipes();
+}
+
+bool DescriptorLine::stillTheSameFile(int fd) const
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_dev == inputDevice_ && info.st_ino == inputInode_;
 }
 
 void DescriptorLine::restoreDescriptors()
@@ -75,7 +86,9 @@ void DescriptorLine::restoreDescriptors()
         ::close(input_);
         if (output_ != input_)
             ::close(output_);
-    } else {
+    } else if (stillTheSameFile(input_)) {
+        // A borrowed descriptor that its owner closed (and the number taken
+        // by another file since) is left alone.
         if (savedInputFlags_ >= 0)
             ::fcntl(input_, F_SETFL, savedInputFlags_);
         if (output_ != input_ && savedOutputFlags_ >= 0)

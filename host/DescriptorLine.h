@@ -2,6 +2,8 @@
 // The part every host line shares: input and output over file descriptors
 // without blocking, the output batch, telnet when asked for, and the
 // connection's end (end of file, an error, a hang-up).
+#include <sys/types.h>
+
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -60,11 +62,14 @@ private:
     void queueForPeer(const uint8_t* bytes, std::size_t count);
     bool writeSome();   // false when the host takes nothing now
     void restoreDescriptors();
+    bool stillTheSameFile(int fd) const;
 
     bool owned_ = false;
     bool outputIsSocket_ = false;
     int savedInputFlags_ = -1;
     int savedOutputFlags_ = -1;
+    dev_t inputDevice_ = 0;      // which file the borrowed descriptor was
+    ino_t inputInode_ = 0;
     bool gone_ = false;
     std::vector<uint8_t> batch_;
     std::size_t written_ = 0;   // bytes at the front of batch_ already handed over

@@ -45,8 +45,13 @@ speed_t NearestSpeed(uint32_t bitsPerSecond)
 
 TermiosLine::~TermiosLine()
 {
-    if (modesSaved_ && input_ >= 0)
-        ::tcsetattr(input_, TCSANOW, &saved_);
+    if (modesSaved_ && input_ >= 0) {
+        // Closing must not hang up the caller: the BBS takes the line back
+        // with the call still on it.
+        termios restored = saved_;
+        restored.c_cflag &= ~HUPCL;
+        ::tcsetattr(input_, TCSANOW, &restored);
+    }
 }
 
 std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::string& problem)
@@ -92,6 +97,7 @@ bool TermiosLine::enterRawMode(std::string& problem)
     termios raw = saved_;
     ::cfmakeraw(&raw);
     raw.c_cflag |= CLOCAL | CREAD;   // carrier is watched here, not by the kernel
+    raw.c_cflag &= ~HUPCL;
     if (hasModemLines_)
         raw.c_cflag |= CRTSCTS;      // the kernel's own buffer honours CTS too
     raw.c_cc[VMIN] = 1;

@@ -98,10 +98,11 @@ bool Uart8250::plugged()
     if (plug_ == Plug::NotYet) {
         line_ = opener_ ? opener_() : nullptr;
         plug_ = line_ ? Plug::Plugged : Plug::Absent;
-        if (line_) {
+        // DTR and RTS stay as the line was found until the program writes
+        // the modem control register: a modem handed over with a caller on
+        // it must not see DTR drop.
+        if (line_)
             modemStatus_ = modemStatusBits(line_->modemLines());
-            line_->setModemControl(modemControl_ & DtrBit, modemControl_ & RtsBit);
-        }
     }
     return plug_ == Plug::Plugged;
 }
