@@ -12,7 +12,9 @@ BiosIdentity identity;
 IdleCounts idleCounts;
 uint16_t cursorShape = 0x0E0F;
 
-constexpr int IdleServiceMs = 5;
+// How long an idle call of the program gives the CPU back at most; input
+// from the keyboard or a line ends it at once.
+constexpr int IdleServiceMs = 20;
 
 void videoService(Registers& r)
 {

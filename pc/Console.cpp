@@ -1,6 +1,7 @@
 #include "pc/Console.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "pc/Clock.h"
@@ -22,14 +23,11 @@ struct ConsoleState {
     unsigned bells = 0;
     unsigned emptyPolls = 0;
     uint64_t fileBytesAtLastPoll = 0;
+    uint64_t idleWaitsAtLastPoll = 0;
+    std::chrono::steady_clock::time_point busySince = std::chrono::steady_clock::now();
 };
 
 ConsoleState state;
-
-// Empty keyboard tests in a row after which the test gives the CPU back; a
-// file being read in between (a file display) starts the count again.
-constexpr unsigned EmptyPollsBeforeIdle = 16;
-constexpr int IdleSliceMs = 5;
 
 uint8_t* cellAt(int column, int row)
 {
@@ -73,6 +71,56 @@ void putGlyph(uint8_t ch)
         state.column = state.window.left;
         lineFeed();
     }
+}
+
+// A program that tests the keyboard in a loop without ever giving time back
+// (a prompt redrawn without pause) is made to: once a run of empty tests
+// has passed with no file read and no idle call of the program's own, every
+// further empty test sleeps long enough to keep the loop's busy time near
+// one part in a few hundred of the wall clock.
+constexpr unsigned EmptyPollsBeforeIdle = 150;
+constexpr int64_t IdleShareDivisor = 250;
+constexpr int64_t ShortestIdleUs = 10000;
+constexpr int64_t LongestIdleUs = 50000;
+constexpr int ReadKeyIdleMs = 20;
+// Empty tests before a program idle that mark a key wait (for the keys a
+// test types when the program waits).
+constexpr unsigned EmptyPollsOfAKeyWait = 8;
+
+int64_t microsecondsSince(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+void giveBackBusyTime()
+{
+    int64_t busy = microsecondsSince(state.busySince);
+    int64_t sleep = std::clamp(busy * IdleShareDivisor, ShortestIdleUs, LongestIdleUs);
+    IdleWaitMicroseconds(static_cast<int>(sleep));
+    state.idleWaitsAtLastPoll = IdleWaitCount();
+    state.busySince = std::chrono::steady_clock::now();
+}
+
+// Follows an empty keyboard test; true when the program is waiting for a key.
+bool followEmptyPoll()
+{
+    uint64_t fileBytes = FileBytesRead();
+    uint64_t idleWaits = IdleWaitCount();
+    bool readFile = fileBytes != state.fileBytesAtLastPoll;
+    bool idled = idleWaits != state.idleWaitsAtLastPoll;
+    state.fileBytesAtLastPoll = fileBytes;
+    state.idleWaitsAtLastPoll = idleWaits;
+
+    if (readFile || idled) {
+        bool keyWait = idled && !readFile && state.emptyPolls >= EmptyPollsOfAKeyWait;
+        state.emptyPolls = 0;
+        state.busySince = std::chrono::steady_clock::now();
+        return keyWait;
+    }
+    if (++state.emptyPolls < EmptyPollsBeforeIdle)
+        return false;
+    giveBackBusyTime();
+    return true;
 }
 
 } // namespace
@@ -171,15 +219,8 @@ bool KeyPressed()
         state.emptyPolls = 0;
         return true;
     }
-    uint64_t fileBytes = FileBytesRead();
-    if (fileBytes != state.fileBytesAtLastPoll) {
-        state.fileBytesAtLastPoll = fileBytes;
-        state.emptyPolls = 0;
-    } else if (++state.emptyPolls >= EmptyPollsBeforeIdle) {
-        state.emptyPolls = 0;
-        IdleWait(IdleSliceMs);
+    if (followEmptyPoll())
         ReleaseTypedKey();
-    }
     return KeyboardHasKey();
 }
 
@@ -192,7 +233,7 @@ uint8_t ReadKey()
     }
     PresentScreen(true);
     while (!KeyboardHasKey()) {
-        IdleWait(IdleSliceMs * 4);
+        IdleWait(ReadKeyIdleMs);
         ReleaseTypedKey();
     }
     PcKey key = TakeKey();
@@ -230,6 +271,10 @@ std::string ReadLn(std::size_t maxLength)
 
 void Delay(unsigned milliseconds)
 {
+    if (milliseconds == 0) {
+        RunServicePoints();
+        return;
+    }
     PresentScreen(true);
     if (UsingTestClock()) {
         AdvanceClock(milliseconds);

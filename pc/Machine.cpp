@@ -58,10 +58,19 @@ bool sameImage(const host::ScreenImage& a, const host::ScreenImage& b)
            a.cursorRow == b.cursorRow && a.cursorVisible == b.cursorVisible;
 }
 
+// The terminal is read when an idle wait saw it readable, and otherwise at
+// most this often: a key test in a tight loop then costs no system call.
+constexpr uint64_t TerminalReadIntervalMs = 2;
+
 void pollTerminalKeys()
 {
     if (!presenter.terminal)
         return;
+    static uint64_t lastRead = 0;
+    uint64_t now = MonotonicMs();
+    if (!TakeDescriptorWoke(presenter.terminal->inputDescriptor()) && now - lastRead < TerminalReadIntervalMs)
+        return;
+    lastRead = now;
     presenter.terminal->pollKeys([](host::HostKey key) { PushKey(PcKey{key.character, key.scanCode}); });
 }
 

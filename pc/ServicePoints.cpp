@@ -27,7 +27,13 @@ std::map<int, ServicePoll>& idlePreparations()
     static std::map<int, ServicePoll> registered;
     return registered;
 }
+std::vector<int>& wokenDescriptors()
+{
+    static std::vector<int> fds;
+    return fds;
+}
 int nextPollId = 1;
+uint64_t idleWaits = 0;
 bool runningPolls = false;
 
 } // namespace
@@ -86,22 +92,41 @@ int AddIdlePreparation(ServicePoll prepare)
 
 void RemoveIdlePreparation(int id) { idlePreparations().erase(id); }
 
-void IdleWait(int maxMs)
+void IdleWait(int maxMs) { IdleWaitMicroseconds(maxMs < 0 ? 0 : maxMs * 1000); }
+
+void IdleWaitMicroseconds(int maxMicroseconds)
 {
+    ++idleWaits;
     PresentScreen();
     for (auto& [id, prepare] : idlePreparations())
         prepare();
-    if (maxMs < 0)
-        maxMs = 0;
+    if (maxMicroseconds < 0)
+        maxMicroseconds = 0;
     if (UsingTestClock()) {
-        AdvanceClock(static_cast<uint64_t>(maxMs));
+        AdvanceClock(static_cast<uint64_t>((maxMicroseconds + 999) / 1000));
     } else {
         std::vector<pollfd> fds;
         for (int fd : idleDescriptors())
             fds.push_back(pollfd{fd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), maxMs);
+        timespec timeout{maxMicroseconds / 1000000, (maxMicroseconds % 1000000) * 1000L};
+        if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) > 0)
+            for (const pollfd& fd : fds)
+                if (fd.revents != 0)
+                    wokenDescriptors().push_back(fd.fd);
     }
     RunServicePoints();
+}
+
+uint64_t IdleWaitCount() { return idleWaits; }
+
+bool TakeDescriptorWoke(int fd)
+{
+    auto& woken = wokenDescriptors();
+    auto found = std::find(woken.begin(), woken.end(), fd);
+    if (found == woken.end())
+        return false;
+    woken.erase(found);
+    return true;
 }
 
 } // namespace pc

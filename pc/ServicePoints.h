@@ -5,6 +5,7 @@
 // only when foreground code touches an I/O port, enables interrupts, tests
 // the keyboard or idles. Devices register a poll function here; idle waits
 // block on the host descriptors the devices name, for a bounded time.
+#include <cstdint>
 #include <functional>
 
 namespace pc {
@@ -31,5 +32,13 @@ void RemoveIdlePreparation(int id);
 // watched descriptor or the keyboard has input; then runs the service
 // points. With the test clock, the wait advances the clock instead.
 void IdleWait(int maxMs);
+void IdleWaitMicroseconds(int maxMicroseconds);
+
+// How many idle waits the machine has made so far; the keyboard test uses
+// it to see whether the program gives time back on its own.
+uint64_t IdleWaitCount();
+
+// True once after an idle wait found the descriptor readable.
+bool TakeDescriptorWoke(int fd);
 
 } // namespace pc
