@@ -1,4 +1,15 @@
+#include <cstdio>
+
 #include "pc/Machine.h"
 #include "setup/SetupProgram.h"
 
-int main(int argc, char** argv) { return pc::RunProgram(argc, argv, kestriva::SetupMain); }
+int main(int argc, char** argv)
+{
+    // The setup is edited at the keyboard and nowhere else: without the
+    // sysop's terminal it would wait for keys that can never come.
+    if (pc::ChooseLocalScreen() != pc::LocalScreen::Terminal) {
+        std::fprintf(stderr, "kestriva-setup needs a terminal for its screen and keys; none is available.\n");
+        return 1;
+    }
+    return pc::RunProgram(argc, argv, kestriva::SetupMain);
+}

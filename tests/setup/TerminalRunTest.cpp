@@ -178,6 +178,16 @@ TEST_F(SetupInTerminal, FadesInEditsSavesAndSaysGoodbye)
     ExpectFileHolds(run, want, tail);
 }
 
+TEST_F(SetupInTerminal, WithoutATerminalItSaysSoInsteadOfWaitingForKeys)
+{
+    SetupRun run(ValidRecord());
+    std::string command = Quoted(program) + " </dev/null 2>&1; echo \"exit $?\"";
+    std::string output = Output(command);
+    EXPECT_NE(output.find("needs a terminal"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit 1"), std::string::npos) << output;
+    ExpectFileHolds(run, ValidRecord());
+}
+
 TEST_F(SetupInTerminal, TooSmallATerminalIsToldAndLeftAlone)
 {
     SetupRun run(ValidRecord());
