@@ -111,6 +111,9 @@ void measurePageBytes(testing_support::DoorInstallation& install, const std::vec
     std::size_t listStart = bytes.find("LAST CALLERS");
     listStart = bytes.find('m', bytes.find("\x1b[", listStart)) + 1;
     std::size_t listEnd = bytes.find(PageEnd, listStart);
+    // The prompt sets its colour before it moves there: that is not the list's.
+    if (bytes[listEnd - 1] == 'm')
+        listEnd = bytes.rfind("\x1b[", listEnd - 1);
     std::vector<CallerEntry> page(list.begin(), list.begin() + 16);
     uint8_t color = 7;
     std::size_t needed = necessaryBytes(page, pageConfig(), color);
