@@ -85,11 +85,9 @@ char parityLetter(uint8_t lineControl)
 
 Uart8250::Uart8250(uint16_t base, LineOpener opener) : base_(base), opener_(std::move(opener)) {}
 
-Uart8250::~Uart8250()
-{
-    if (idleDescriptor_ >= 0)
-        RemoveIdleDescriptor(idleDescriptor_);
-}
+// The idle set is left to unplug: at the end of the process the set may be
+// gone before the chips.
+Uart8250::~Uart8250() = default;
 
 bool Uart8250::claims(uint16_t port) const { return port >= base_ && port < base_ + 8; }
 

@@ -196,15 +196,27 @@ TEST_F(PortLayerTest, ACallerThatStopsReadingHoldsTheDoorBackWithoutSpinningOrLo
     pc::SetTestEnvironment("KESTRIVA_COM1", "fd:" + std::to_string(ends[1]));
     openCom1();
 
-    // The caller reads nothing for a while, then everything.
+    // The caller reads nothing for a while, then everything. The CPU time
+    // is taken over a stretch in which the line stays full.
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
+    auto since = [&] { return Clock::now() - start; };
+    constexpr auto windowStart = std::chrono::milliseconds(400);
+    constexpr auto release = std::chrono::milliseconds(700);
     std::string received;
-    double cpuAtRelease = 0;
+    double cpuAtWindowStart = -1;
+    double cpuAtRelease = -1;
+    bool fullThroughout = true;
     int id = pc::AddServicePoll([&] {
-        if (Clock::now() - start < std::chrono::milliseconds(300))
+        if (since() < windowStart)
             return;
-        if (cpuAtRelease == 0)
+        if (cpuAtWindowStart < 0)
+            cpuAtWindowStart = cpuSeconds();
+        if (since() < release) {
+            fullThroughout = fullThroughout && UartTransmitterBusy(1);
+            return;
+        }
+        if (cpuAtRelease < 0)
             cpuAtRelease = cpuSeconds();
         char buffer[8192];
         ssize_t n;
@@ -213,14 +225,10 @@ TEST_F(PortLayerTest, ACallerThatStopsReadingHoldsTheDoorBackWithoutSpinningOrLo
     });
 
     std::string sent;
-    for (int i = 0; i < 65536; ++i)
+    for (int i = 0; i < 32768; ++i)
         sent.push_back(static_cast<char>((i * 31) >> 3));
-    double cpuBefore = cpuSeconds();
-    auto sendStart = Clock::now();
     for (char c : sent)
         PortSendChar(static_cast<uint8_t>(c));
-    double cpuWhileBlocked = cpuAtRelease - cpuBefore;
-    double wallWhileBlocked = 0.3 - std::chrono::duration<double>(sendStart - start).count();
     PortFlush();
     pc::ShutdownSerialPorts();   // hands over what is still batched
     pc::RunServicePoints();
@@ -230,8 +238,9 @@ TEST_F(PortLayerTest, ACallerThatStopsReadingHoldsTheDoorBackWithoutSpinningOrLo
     while ((n = ::recv(ends[0], buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
         received.append(buffer, static_cast<std::size_t>(n));
 
-    EXPECT_GT(cpuAtRelease, 0.0);
-    EXPECT_LT(cpuWhileBlocked, wallWhileBlocked / 2) << "the door waited for the caller by spinning";
+    ASSERT_TRUE(fullThroughout) << "the caller's line should have stayed full until the release";
+    double window = std::chrono::duration<double>(release - windowStart).count();
+    EXPECT_LT(cpuAtRelease - cpuAtWindowStart, window / 2) << "the door waited for the caller by spinning";
     EXPECT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent) << "bytes lost or reordered";
     ::close(ends[0]);
