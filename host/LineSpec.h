@@ -10,6 +10,12 @@
 //   telnet+tcp:..., telnet+listen:..., telnet+fd:...   the same, speaking telnet
 //
 // HOST may be a name, an IPv4 address or an IPv6 address in brackets.
+//
+// Carrier: on a serial device DCD (and clear-to-send is CTS); on a pty,
+// which has no modem lines, "the other side is open" (CTS always on); on a
+// socket or stdio "the connection is open". A listening line listens from
+// the moment it is opened, takes its one caller once DTR is up, and lets
+// nobody in after that caller.
 #include <cstdint>
 #include <memory>
 #include <optional>
