@@ -93,8 +93,9 @@ std::size_t necessaryBytes(const std::vector<CallerEntry>& page, const kestriva:
 void measurePageBytes(testing_support::DoorInstallation& install, const std::vector<CallerEntry>& list)
 {
     testing_support::BootTestMachine();
-    install.writeFile("DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nPAGE TESTER\r\nTOWN\r\n"
-                                  "1\r\n2\r\n\r\n0\r\n60\r\n3600\r\nGR\r\n");
+    // Line 1 port, 5 speed, 10 name, 19 minutes, 20 graphics.
+    install.writeFile("DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nPage Tester\r\n"
+                                  "Town\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n60\r\nGR\r\n");
     install.writeControlFile("BBSTYPE DOORSYS\r\nSTATUS OFF\r\n");
     install.prepareRun();
     testing_support::CallerLine caller(1);

@@ -1,0 +1,141 @@
+// Whole door runs with a remote caller on COM1 (a DOOR.SYS session): the
+// caller's bytes against transcripts, the final screen and the exit code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "door/DoorMainFlow.h"
+#include "pc/Keyboard.h"
+#include "runtime/DoorSession.h"
+#include "runtime/DoorStartup.h"
+#include "tests/support/CallerLine.h"
+#include "tests/support/DoorInstallation.h"
+#include "tests/support/TestMachine.h"
+
+using testing_support::CallerLine;
+using testing_support::ScreenRow;
+
+namespace {
+
+// Line 1 port, 5 speed, 10 name, 19 minutes, 20 graphics.
+const char* const DoorSys =
+    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nRemote Tester\r\n"
+    "Some Town\r\n555-1212\r\n555-1212\r\nSECRET\r\n100\r\n12\r\n01-01-99\r\n1800\r\n30\r\nGR\r\n";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Compares with a transcript kept beside the tests; with
+// KESTRIVA_UPDATE_TRANSCRIPTS set the transcript is written anew instead.
+void expectTranscript(const std::string& name, const std::string& bytes)
+{
+    std::string path = std::string(KESTRIVA_FIXTURES) + "/transcripts/" + name;
+    if (std::getenv("KESTRIVA_UPDATE_TRANSCRIPTS")) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        return;
+    }
+    std::string expected = readFile(path);
+    ASSERT_FALSE(expected.empty()) << "no transcript " << path;
+    EXPECT_EQ(bytes, expected) << "caller's bytes differ from " << path;
+}
+
+bool screenShows(const std::string& text)
+{
+    for (int row = 1; row <= 25; ++row)
+        if (ScreenRow(row).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+class RemoteDoorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::BootTestMachine({2026, 12, 22, 2}, {21, 30, 0, 0});
+        kestriva::ConfigRecord config = testing_support::PlainConfig();
+        config.LastRow = 4;
+        config.DateMode = 0;
+        install.writeConfig(config);
+        install.writeControlFile("BBSTYPE DOORSYS\r\n");
+        install.writeFile("DOOR.SYS", DoorSys);
+        install.writeScreen("\x1b[2J\x1b[1;1H\x1b[1;33mLAST CALLERS\x1b[0m\x1a");
+        install.writeCallers({
+            {"Alice Example", "Ally", "Springfield", 14400, 12, "10:01", "10:31", 0},
+            {"Bob Local", "Bobby", "", 0, 1, "11:00", "11:05", 0},
+            {"Evil\x1b[2J", "Evil", "Nowhere", 2400, 3, "12:00", "12:30", 0},
+        });
+        install.prepareRun();
+        caller = std::make_unique<CallerLine>(1);
+    }
+
+    int runDoor()
+    {
+        return testing_support::RunAsProgram([] {
+            DoorProgramInitialize();
+            DoorMain();
+        });
+    }
+
+    // The caller presses a key each time the prompt text arrives anew.
+    void pressKeyAtEveryPrompt()
+    {
+        caller->whileRunning([answered = std::size_t{0}](CallerLine& line) mutable {
+            std::size_t prompts = 0;
+            for (std::size_t at = line.received().find("MORE"); at != std::string::npos;
+                 at = line.received().find("MORE", at + 1))
+                ++prompts;
+            if (prompts > answered) {
+                line.type(" ");
+                answered = prompts;
+            }
+        });
+    }
+
+    testing_support::DoorInstallation install;
+    std::unique_ptr<CallerLine> caller;
+};
+
+TEST_F(RemoteDoorTest, TwoPagesReachTheCallerAsInTheTranscript)
+{
+    pressKeyAtEveryPrompt();
+    EXPECT_EQ(runDoor(), 0);
+    caller->hangUp();
+    expectTranscript("remote-two-pages.ans", caller->received());
+    // The name typed with an ESC in it reaches the caller with a '?' there.
+    EXPECT_NE(caller->received().find("vi\x1b[0;32ml?\x1b[1;30m[2J"), std::string::npos);
+    EXPECT_TRUE(screenShows("REMOTE TESTER"));   // the status line names the caller
+    EXPECT_TRUE(screenShows("29:"));              // and counts down his 30 minutes
+}
+
+TEST_F(RemoteDoorTest, CarrierDropAtThePromptEndsTheDoorCleanly)
+{
+    caller->whileRunning([](CallerLine& line) {
+        if (line.received().find("MORE") != std::string::npos)
+            line.hangUp();
+    });
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_TRUE(screenShows("Carrier Dropped, returning to BBS."));
+}
+
+TEST_F(RemoteDoorTest, RipAnswerIsTakenAndTheListStillFollows)
+{
+    caller->whileRunning([ripAnswered = false](CallerLine& line) mutable {
+        if (!ripAnswered && line.received().find("\x1b[!") != std::string::npos) {
+            line.type("RIPSCRIP015400");
+            ripAnswered = true;
+        }
+        if (line.received().find("MORE") != std::string::npos)
+            line.type(" ");
+    });
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_EQ(DoorSession.GraphicsLevel, 5);   // the notice itself was cleared with the screen
+}
+
+} // namespace
