@@ -12,25 +12,28 @@
 namespace pc {
 namespace {
 
+// The registries are never destroyed: devices held in other statics (the
+// serial ports) unregister from their destructors at program exit, which may
+// come after the end of any static defined here.
 std::map<int, ServicePoll>& polls()
 {
-    static std::map<int, ServicePoll> registered;
-    return registered;
+    static auto* registered = new std::map<int, ServicePoll>;
+    return *registered;
 }
 std::vector<int>& idleDescriptors()
 {
-    static std::vector<int> fds;
-    return fds;
+    static auto* fds = new std::vector<int>;
+    return *fds;
 }
 std::map<int, ServicePoll>& idlePreparations()
 {
-    static std::map<int, ServicePoll> registered;
-    return registered;
+    static auto* registered = new std::map<int, ServicePoll>;
+    return *registered;
 }
 std::vector<int>& wokenDescriptors()
 {
-    static std::vector<int> fds;
-    return fds;
+    static auto* fds = new std::vector<int>;
+    return *fds;
 }
 int nextPollId = 1;
 uint64_t idleWaits = 0;
