@@ -32,18 +32,32 @@ std::string readFile(const std::string& path)
     return bytes.str();
 }
 
+// The prompt is redrawn until the caller's key arrives, so how often it
+// appears depends on timing: a run of redraws counts as one.
+std::string withPromptRunsFolded(std::string bytes)
+{
+    const std::string redraw = "\x1b[23;1fMORE";
+    for (std::size_t at = bytes.find(redraw); at != std::string::npos; at = bytes.find(redraw, at + 1))
+        while (bytes.compare(at + redraw.size(), redraw.size(), redraw) == 0)
+            bytes.erase(at + redraw.size(), redraw.size());
+    return bytes;
+}
+
 // Compares with a transcript kept beside the tests; with
 // KESTRIVA_UPDATE_TRANSCRIPTS set the transcript is written anew instead.
 void expectTranscript(const std::string& name, const std::string& bytes)
 {
     std::string path = std::string(KESTRIVA_FIXTURES) + "/transcripts/" + name;
     if (std::getenv("KESTRIVA_UPDATE_TRANSCRIPTS")) {
-        std::ofstream(path, std::ios::binary) << bytes;
+        std::ofstream(path, std::ios::binary) << withPromptRunsFolded(bytes);
         return;
     }
     std::string expected = readFile(path);
     ASSERT_FALSE(expected.empty()) << "no transcript " << path;
-    EXPECT_EQ(bytes, expected) << "caller's bytes differ from " << path;
+    std::string folded = withPromptRunsFolded(bytes);
+    if (folded != expected)
+        std::ofstream(path + ".actual", std::ios::binary) << folded;
+    EXPECT_EQ(folded, expected) << "caller's bytes differ from " << path << " (see .actual beside it)";
 }
 
 bool screenShows(const std::string& text)

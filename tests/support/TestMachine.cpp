@@ -3,6 +3,7 @@
 #include "pc/DosProcess.h"
 #include "pc/Machine.h"
 #include "pc/Memory.h"
+#include "pc/SerialPorts.h"
 
 namespace testing_support {
 
@@ -17,12 +18,16 @@ void BootTestMachine(pc::CalendarDate date, pc::TimeOfDay time)
 
 int RunAsProgram(const std::function<void()>& body)
 {
+    int exitCode = 0;
     try {
         body();
         pc::Halt(0);
     } catch (const pc::ProgramEnd& end) {
-        return end.exitCode;
+        exitCode = end.exitCode;
     }
+    // As at the end of a real run: what the lines still hold goes out.
+    pc::ShutdownSerialPorts();
+    return exitCode;
 }
 
 std::string ScreenRow(int row)

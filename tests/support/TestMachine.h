@@ -11,8 +11,8 @@ namespace testing_support {
 // Resets the whole machine; the clock starts at the given moment.
 void BootTestMachine(pc::CalendarDate date = {2026, 12, 22, 2}, pc::TimeOfDay time = {10, 0, 0, 0});
 
-// Runs body as a program would run (exit chain, Halt) and returns the exit
-// code.
+// Runs body as a program would run (exit chain, Halt, the serial lines
+// drained and closed) and returns the exit code.
 int RunAsProgram(const std::function<void()>& body);
 
 // The characters of screen row (1-based) of page 0, all 80 of them.
