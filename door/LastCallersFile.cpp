@@ -22,6 +22,19 @@ int32_t longInt(const uint8_t* bytes)
                                 (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
 }
 
+void putTextField(uint8_t* field, std::size_t capacity, const std::string& text)
+{
+    std::size_t length = std::min(text.size(), capacity);
+    field[0] = static_cast<uint8_t>(length);
+    std::copy_n(text.begin(), length, field + 1);
+}
+
+void putLittleEndian(uint8_t* bytes, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 [[noreturn]] void reportIoError(const std::string& name, pc::DosError error)
 {
     pc::IoErrorHalt(name, static_cast<int>(error), pc::DosErrorText(error));
@@ -42,6 +55,21 @@ LastCallRecord DecodeLastCallRecord(const uint8_t* bytes)
     record.LogoffTime = textField(bytes + 111, 5);
     record.Attribute = bytes[117];
     return record;
+}
+
+std::array<uint8_t, LastCallRecordSize> EncodeLastCallRecord(const LastCallRecord& record)
+{
+    std::array<uint8_t, LastCallRecordSize> bytes{};
+    bytes[0] = record.LineNumber;
+    putTextField(&bytes[1], 35, record.UserName);
+    putTextField(&bytes[37], 35, record.Handle);
+    putTextField(&bytes[73], 25, record.City);
+    putLittleEndian(&bytes[99], record.ConnectSpeed, 2);
+    putLittleEndian(&bytes[101], static_cast<uint32_t>(record.TimesCalled), 4);
+    putTextField(&bytes[105], 5, record.LogonTime);
+    putTextField(&bytes[111], 5, record.LogoffTime);
+    bytes[117] = record.Attribute;
+    return bytes;
 }
 
 std::string LastCallersFileName(std::string_view remoteAccessDirectory)

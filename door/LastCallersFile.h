@@ -1,5 +1,6 @@
 #pragma once
 // The last-callers file of the BBS: records of 118 bytes, read in order.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct LastCallRecord {
 };
 
 LastCallRecord DecodeLastCallRecord(const uint8_t* bytes);
+// The 118 bytes of a record as the BBS writes them (texts cut to their
+// capacity, the bytes after them zero); for tools and tests.
+std::array<uint8_t, LastCallRecordSize> EncodeLastCallRecord(const LastCallRecord& record);
 
 // The file name the door looks for under the directory named by RA.
 std::string LastCallersFileName(std::string_view remoteAccessDirectory);

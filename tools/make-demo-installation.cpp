@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ConfigRecord.h"
+#include "door/LastCallersFile.h"
 
 namespace {
 
@@ -118,32 +119,18 @@ const std::vector<Caller> demoCallers = {
     {"Arjun Rao", "Monsoon", "Chennai", 28800, 1, "12:00", "12:21", 0},
 };
 
-void putText(std::vector<uint8_t>& record, std::size_t offset, std::size_t capacity, const std::string& text)
+LastCallRecord lastCallRecord(const Caller& caller, uint8_t line)
 {
-    std::size_t length = text.size() < capacity ? text.size() : capacity;
-    record[offset] = static_cast<uint8_t>(length);
-    for (std::size_t i = 0; i < length; ++i)
-        record[offset + 1 + i] = static_cast<uint8_t>(text[i]);
-}
-
-void putLittleEndian(std::vector<uint8_t>& record, std::size_t offset, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        record[offset + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-std::vector<uint8_t> lastCallRecord(const Caller& caller, uint8_t line)
-{
-    std::vector<uint8_t> record(118, 0);
-    record[0] = line;
-    putText(record, 1, 35, caller.name);
-    putText(record, 37, 35, caller.handle);
-    putText(record, 73, 25, caller.city);
-    putLittleEndian(record, 99, caller.speed, 2);
-    putLittleEndian(record, 101, static_cast<uint32_t>(caller.times), 4);
-    putText(record, 105, 5, caller.logon);
-    putText(record, 111, 5, caller.logoff);
-    record[117] = caller.attribute;
+    LastCallRecord record;
+    record.LineNumber = line;
+    record.UserName = caller.name;
+    record.Handle = caller.handle;
+    record.City = caller.city;
+    record.ConnectSpeed = caller.speed;
+    record.TimesCalled = caller.times;
+    record.LogonTime = caller.logon;
+    record.LogoffTime = caller.logoff;
+    record.Attribute = caller.attribute;
     return record;
 }
 
@@ -217,7 +204,7 @@ int main(int argc, char** argv)
         std::string callers;
         uint8_t line = 1;
         for (const Caller& caller : demoCallers) {
-            std::vector<uint8_t> record = lastCallRecord(caller, line);
+            auto record = EncodeLastCallRecord(lastCallRecord(caller, line));
             callers.append(record.begin(), record.end());
             line = static_cast<uint8_t>(line % 3 + 1);
         }

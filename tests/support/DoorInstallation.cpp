@@ -5,40 +5,24 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "door/LastCallersFile.h"
 #include "pc/DosProcess.h"
 
 namespace testing_support {
-namespace {
-
-void putText(std::vector<uint8_t>& record, std::size_t offset, std::size_t capacity, const std::string& text)
-{
-    std::size_t length = std::min(text.size(), capacity);
-    record[offset] = static_cast<uint8_t>(length);
-    for (std::size_t i = 0; i < length; ++i)
-        record[offset + 1 + i] = static_cast<uint8_t>(text[i]);
-}
-
-void putBytes(std::vector<uint8_t>& record, std::size_t offset, uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i)
-        record[offset + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-} // namespace
-
 std::vector<uint8_t> EncodeLastCall(const CallerEntry& caller)
 {
-    std::vector<uint8_t> record(118, 0);
-    record[0] = 1;
-    putText(record, 1, 35, caller.userName);
-    putText(record, 37, 35, caller.handle);
-    putText(record, 73, 25, caller.city);
-    putBytes(record, 99, caller.speed, 2);
-    putBytes(record, 101, static_cast<uint32_t>(caller.times), 4);
-    putText(record, 105, 5, caller.logon);
-    putText(record, 111, 5, caller.logoff);
-    record[117] = caller.attribute;
-    return record;
+    LastCallRecord record;
+    record.LineNumber = 1;
+    record.UserName = caller.userName;
+    record.Handle = caller.handle;
+    record.City = caller.city;
+    record.ConnectSpeed = caller.speed;
+    record.TimesCalled = caller.times;
+    record.LogonTime = caller.logon;
+    record.LogoffTime = caller.logoff;
+    record.Attribute = caller.attribute;
+    auto bytes = EncodeLastCallRecord(record);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 kestriva::ConfigRecord PlainConfig()
