@@ -15,6 +15,7 @@
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
 #include "pc/Memory.h"
+#include "pc/SerialInterrupt.h"
 #include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
 #include "pc/VgaDac.h"
@@ -96,6 +97,7 @@ void ResetMachine()
     ResetInterruptControllers();
     ResetSerialPorts();
     InstallBiosServices();
+    InstallSerialInterrupt();
     ResetDac();
     AttachDac();
     ClearKeyboard();

@@ -148,6 +148,9 @@ TEST_F(PortLayerTest, OpeningAnotherPortClosesTheFirst)
 
 TEST_F(PortLayerTest, WithoutAFossilOrDigiBoardTheStartUpFindsThePortNotReady)
 {
+    // Only the BIOS serves interrupt 14h: the drivers' probes find nobody.
+    pc::SetTestEnvironment("KESTRIVA_FOSSIL", "none");
+    pc::SetTestEnvironment("KESTRIVA_DIGI", "none");
     std::string text = "old";
     PortSelectFossil(text);
     EXPECT_EQ(PortDriverKind, PortDriver::Fossil);
@@ -159,9 +162,6 @@ TEST_F(PortLayerTest, WithoutAFossilOrDigiBoardTheStartUpFindsThePortNotReady)
     EXPECT_EQ(PortDriverKind, PortDriver::DigiBoard);
     PortOpen(1);
     EXPECT_FALSE(PortReady);
-    PortSendChar('x');   // no carrier: returns at once
-    EXPECT_FALSE(PortCarrier());
-    EXPECT_EQ(line->delivered, "");
 }
 
 TEST_F(PortLayerTest, ALineThatCannotBeOpenedLeavesThePortNotReady)

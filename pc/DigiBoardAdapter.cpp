@@ -1,0 +1,133 @@
+#include "pc/DigiBoardAdapter.h"
+
+#include "pc/Memory.h"
+#include "pc/SerialPortAccess.h"
+
+namespace pc {
+namespace {
+
+constexpr uint8_t NoAnswer = 0xFF;
+constexpr uint8_t TimedOut = 0x80;
+
+void putByte(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    if (uint8_t* at = MemoryAt(segment, offset))
+        *at = value;
+}
+
+bool isOwnFunction(uint8_t function)
+{
+    switch (function) {
+    case 0x01: case 0x02: case 0x03: case 0x09: case 0x0C: case 0x11: case 0xF4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings) : settings_(std::move(settings))
+{
+    if (settings_.name.size() > DigiBoardNameLimit)
+        settings_.name.resize(DigiBoardNameLimit);
+    uint16_t offset = DigiBoardNameOffset;
+    for (char c : settings_.name)
+        putByte(ScratchSegment, offset++, static_cast<uint8_t>(c));
+    putByte(ScratchSegment, offset, 0);
+}
+
+bool DigiBoardAdapter::served(uint16_t port)
+{
+    return port < settings_.ports.size() && settings_.ports[port] && com::Present(port);
+}
+
+bool DigiBoardAdapter::serve(Registers& r)
+{
+    uint8_t function = r.ah();
+    if (function == 0x06) {
+        // About the driver and the board, not about a port.
+        information(r);
+        return true;
+    }
+    uint16_t port = r.dx;
+    if (!isOwnFunction(function) || !served(port))
+        return false;
+    switch (function) {
+    case 0x0C:
+        com::RaiseDtrAndRts(port);
+        r.setAh(0);
+        break;
+    case 0x03:
+        r.setAh(com::LineStatus(port));
+        r.setAl(com::ModemStatus(port));
+        break;
+    case 0x01: send(r, port); break;
+    case 0x02: receive(r, port); break;
+    case 0x11:
+        com::AwaitLineStatus(port, com::TransmitterEmpty, com::Patience::WhileCarrier);
+        r.setAh(0);
+        break;
+    default:   // 09h, F4h
+        r.setAh(0);
+        break;
+    }
+    return true;
+}
+
+void DigiBoardAdapter::information(Registers& r)
+{
+    switch (r.al()) {
+    case 0xFF:
+        r.es = ScratchSegment;
+        r.bx = DigiBoardNameOffset;
+        r.setAh(0);
+        break;
+    case 0x01:
+        if (settings_.version) {
+            r.bx = settings_.version->bx;
+            r.ax = settings_.version->ax;
+        } else {
+            r.setAh(NoAnswer);
+        }
+        break;
+    case 0x02:
+        if (settings_.boardType) {
+            r.setAl(*settings_.boardType);
+            r.setAh(0);
+        } else {
+            r.setAh(NoAnswer);
+        }
+        break;
+    default:
+        r.setAh(NoAnswer);
+        break;
+    }
+}
+
+// Waits for room as long as the caller is there; a byte that finds the
+// caller gone is dropped and the answer says time-out.
+void DigiBoardAdapter::send(Registers& r, uint16_t port)
+{
+    if (!com::AwaitLineStatus(port, com::HoldingEmpty, com::Patience::WhileCarrier)) {
+        r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
+        return;
+    }
+    com::WriteData(port, r.al());
+    r.setAh(com::LineStatus(port));
+}
+
+// Never waits: with nothing received the answer is a time-out.
+void DigiBoardAdapter::receive(Registers& r, uint16_t port)
+{
+    uint8_t status = com::LineStatus(port);
+    if (!(status & com::DataReady)) {
+        r.setAh(static_cast<uint8_t>(status | TimedOut));
+        r.setAl(0);
+        return;
+    }
+    r.setAl(com::ReadData(port));
+    r.setAh(status & com::ReceiveErrors);
+}
+
+} // namespace pc

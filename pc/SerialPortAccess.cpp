@@ -1,0 +1,83 @@
+#include "pc/SerialPortAccess.h"
+
+#include "pc/Clock.h"
+#include "pc/IoBus.h"
+#include "pc/Machine.h"
+#include "pc/SerialPorts.h"
+#include "pc/ServicePoints.h"
+
+namespace pc::com {
+namespace {
+
+enum Register : uint16_t {
+    Data = 0,
+    InterruptEnable = 1,
+    LineControl = 3,
+    ModemControl = 4,
+    LineStatusRegister = 5,
+    ModemStatusRegister = 6,
+    Scratch = 7,
+};
+
+constexpr uint8_t DivisorLatch = 0x80;
+constexpr uint8_t DtrAndRts = 0x03;
+constexpr uint32_t DivisorClock = 115200;
+constexpr uint64_t BiosTimeoutMs = 1000;
+constexpr int PollPauseMs = 1;
+// Written to the scratch register and read back: an absent chip reads FFh.
+constexpr uint8_t ProbeValue = 0x5A;
+
+uint16_t reg(uint16_t port, Register r) { return static_cast<uint16_t>(SerialPortBase(port) + r); }
+
+} // namespace
+
+bool Present(uint16_t port)
+{
+    if (port >= SerialPortCount)
+        return false;
+    OutPort(reg(port, Scratch), ProbeValue);
+    return InPort(reg(port, Scratch)) == ProbeValue;
+}
+
+uint8_t LineStatus(uint16_t port) { return InPort(reg(port, LineStatusRegister)); }
+uint8_t ModemStatus(uint16_t port) { return InPort(reg(port, ModemStatusRegister)); }
+bool Carrier(uint16_t port) { return ModemStatus(port) & CarrierDetect; }
+uint8_t ReadData(uint16_t port) { return InPort(reg(port, Data)); }
+void WriteData(uint16_t port, uint8_t byte) { OutPort(reg(port, Data), byte); }
+
+void RaiseDtrAndRts(uint16_t port)
+{
+    uint8_t control = InPort(reg(port, ModemControl));
+    if ((control & DtrAndRts) != DtrAndRts)
+        OutPort(reg(port, ModemControl), static_cast<uint8_t>(control | DtrAndRts));
+}
+
+void SetLine(uint16_t port, uint32_t bps, uint8_t framing)
+{
+    framing &= 0x1F;
+    if (bps != 0) {
+        uint32_t divisor = (DivisorClock + bps - 1) / bps;
+        if (divisor > 0xFFFF)
+            divisor = 0xFFFF;
+        OutPort(reg(port, LineControl), static_cast<uint8_t>(DivisorLatch | framing));
+        OutPort(reg(port, Data), static_cast<uint8_t>(divisor));
+        OutPort(reg(port, InterruptEnable), static_cast<uint8_t>(divisor >> 8));
+    }
+    OutPort(reg(port, LineControl), framing);
+}
+
+bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience)
+{
+    uint64_t deadline = MonotonicMs() + BiosTimeoutMs;
+    for (;;) {
+        if (LineStatus(port) & bits)
+            return true;
+        bool givenUp = patience == Patience::WhileCarrier ? !Carrier(port) : MonotonicMs() >= deadline;
+        if (givenUp)
+            return false;
+        CheckPendingSignal();
+        IdleWait(PollPauseMs);
+    }
+}
+
+} // namespace pc::com
