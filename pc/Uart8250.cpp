@@ -210,10 +210,15 @@ uint8_t Uart8250::readModemStatus()
 {
     uint8_t value = modemStatus_;
     modemStatus_ &= 0xF0;
-    if (!(value & CtsBit) && ++ctsLowReads_ >= CtsLowReadsBeforePause) {
+    // Only a program that waits for clear-to-send with the carrier up can
+    // spin here for long; without carrier its wait ends by itself, and a
+    // pause would only slow down what it does next (a line that hung up
+    // reads CTS low too, and output to it is dropped byte after byte).
+    bool waitingForCts = !(value & CtsBit) && (value & CarrierBit);
+    if (waitingForCts && ++ctsLowReads_ >= CtsLowReadsBeforePause) {
         ctsLowReads_ = 0;
         ::poll(nullptr, 0, CtsPauseMs);
-    } else if (value & CtsBit) {
+    } else if (!waitingForCts) {
         ctsLowReads_ = 0;
     }
     return value;
