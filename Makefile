@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all configure test demo bench test-sanitize clean
+.PHONY: all configure test demo bench test-sanitize fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,5 +24,9 @@ demo: all
 bench: all
 	./bench/run $(BUILD)
 
+# Builds the fuzz targets with clang in build-fuzz and runs each for FUZZ_SECONDS.
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run
+
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -13,6 +13,28 @@ namespace {
 constexpr HostKey Character(uint8_t character) { return HostKey{character, 0}; }
 constexpr HostKey Extended(uint8_t scanCode) { return HostKey{0, scanCode}; }
 
+constexpr char Esc = 27;
+constexpr char SingleByteIntroducer = static_cast<char>(0x9B);
+// A final byte no key is made of: libtermkey reports the sequence it ends
+// as an unknown one.
+constexpr char SequenceEnd = '@';
+
+bool IsIntermediateByte(char byte)
+{
+    auto value = static_cast<uint8_t>(byte);
+    return value >= 0x20 && value <= 0x2F;
+}
+
+// The private-parameter marks, taken as such right after the introducer.
+bool IsInitialByte(char byte) { return byte >= '<' && byte <= '?'; }
+
+// What ends a control sequence for libtermkey (Del included).
+bool IsFinalByte(char byte)
+{
+    auto value = static_cast<uint8_t>(byte);
+    return value >= 0x40 && value <= 0x7F;
+}
+
 bool Has(const TermKeyKey& key, int modifier) { return (key.modifiers & modifier) != 0; }
 
 // Scan codes of F1..F12 alone, with Shift, with Ctrl and with Alt.
@@ -176,16 +198,23 @@ void MapKey(const TermKeyKey& key, const KeyDelivery& deliver)
     }
 }
 
+// The decoder is fed bytes; it never touches a descriptor or termios.
+TermKey* NewLibtermkey(const std::string& terminalName)
+{
+    const int flags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_CONVERTKP;
+    return termkey_new_abstract(terminalName.c_str(), flags);
+}
+
 } // namespace
 
 KeyDecoder::KeyDecoder(const std::string& terminalName)
+    : terminalName_(terminalName.empty() ? "xterm" : terminalName)
 {
-    // The decoder is fed bytes; it never touches a descriptor or termios.
-    const int flags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_CONVERTKP;
-    const std::string name = terminalName.empty() ? "xterm" : terminalName;
-    termkey_ = termkey_new_abstract(name.c_str(), flags);
-    if (!termkey_)
-        termkey_ = termkey_new_abstract("xterm", flags);
+    termkey_ = NewLibtermkey(terminalName_);
+    if (!termkey_) {
+        terminalName_ = "xterm";
+        termkey_ = NewLibtermkey(terminalName_);
+    }
     if (!termkey_)
         throw std::runtime_error("cannot set up the key decoder");
 }
@@ -199,19 +228,7 @@ void KeyDecoder::feed(std::string_view bytes, uint64_t nowMs, const KeyDelivery&
     if (bytes.empty())
         return;
     lastByteMs_ = nowMs;
-    while (!bytes.empty()) {
-        std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
-        if (taken == 0 || taken == static_cast<std::size_t>(-1)) {
-            // The buffer is full of an undecodable run: force a key out.
-            TermKeyKey key;
-            if (termkey_getkey_force(termkey_, &key) != TERMKEY_RES_KEY)
-                break;
-            MapKey(key, deliver);
-            continue;
-        }
-        bytes.remove_prefix(taken);
-        takeKeys(deliver);
-    }
+    filterAndPush(bytes, deliver);
 }
 
 void KeyDecoder::flushStale(uint64_t nowMs, const KeyDelivery& deliver)
@@ -219,15 +236,74 @@ void KeyDecoder::flushStale(uint64_t nowMs, const KeyDelivery& deliver)
     if (nowMs - lastByteMs_ < static_cast<uint64_t>(waitMs()))
         return;
     // Each forced key takes at least one byte, so this ends.
-    while (partial_) {
-        TermKeyKey key;
-        if (termkey_getkey_force(termkey_, &key) != TERMKEY_RES_KEY) {
-            partial_ = false;
-            break;
+    while (partial_ && forceKey(deliver)) {
+    }
+    partial_ = false;
+    discarding_ = false;
+}
+
+// Bytes go to libtermkey in runs as they came; a run is cut only before an
+// intermediate or initial byte, to see whether it would land in an open
+// control sequence.
+void KeyDecoder::filterAndPush(std::string_view bytes, const KeyDelivery& deliver)
+{
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char byte = bytes[i];
+        if (discarding_) {
+            discarding_ = !IsFinalByte(byte);
+            runStart = i + 1;
+            continue;
         }
-        MapKey(key, deliver);
+        if (!IsIntermediateByte(byte) && !IsInitialByte(byte))
+            continue;
+        push(bytes.substr(runStart, i - runStart), deliver);
+        runStart = i;
+        if (spoilsOpenSequence(byte)) {
+            push(std::string_view(&SequenceEnd, 1), deliver);
+            discarding_ = true;
+            runStart = i + 1;
+        }
+    }
+    if (!discarding_)
+        push(bytes.substr(runStart), deliver);
+}
+
+void KeyDecoder::push(std::string_view bytes, const KeyDelivery& deliver)
+{
+    while (!bytes.empty()) {
+        std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
+        if (taken == 0 || taken == static_cast<std::size_t>(-1)) {
+            // The buffer is full of an undecodable run: force a key out.
+            if (!forceKey(deliver))
+                break;
+            continue;
+        }
+        held_.append(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
         takeKeys(deliver);
     }
+}
+
+// libtermkey would read the bytes after a forced key anew, unfiltered: they
+// go through the filter again, into a fresh libtermkey.
+bool KeyDecoder::forceKey(const KeyDelivery& deliver)
+{
+    TermKeyKey key;
+    if (termkey_getkey_force(termkey_, &key) != TERMKEY_RES_KEY)
+        return false;
+    MapKey(key, deliver);
+    forgetTakenBytes();
+    std::string rest = std::move(held_);
+    held_.clear();
+    TermKey* fresh = NewLibtermkey(terminalName_);
+    if (!fresh)
+        throw std::runtime_error("cannot set up the key decoder");
+    termkey_destroy(termkey_);
+    termkey_ = fresh;
+    partial_ = false;
+    filterAndPush(rest, deliver);
+    return true;
 }
 
 void KeyDecoder::takeKeys(const KeyDelivery& deliver)
@@ -240,8 +316,44 @@ void KeyDecoder::takeKeys(const KeyDelivery& deliver)
             continue;
         }
         partial_ = result == TERMKEY_RES_AGAIN;
-        return;
+        break;
     }
+    forgetTakenBytes();
+}
+
+void KeyDecoder::forgetTakenBytes()
+{
+    std::size_t unread = termkey_get_buffer_size(termkey_) - termkey_get_buffer_remaining(termkey_);
+    if (held_.size() > unread)
+        held_.erase(0, held_.size() - unread);
+}
+
+// The bytes after the introducer of the control sequence libtermkey holds
+// open: Esc [ or the single-byte 9Bh, perhaps after Esc for Alt, that no
+// final byte has ended yet.
+std::optional<std::string_view> KeyDecoder::openControlSequence() const
+{
+    std::string_view held = held_;
+    while (held.size() >= 2 && held[0] == Esc && (held[1] == Esc || held[1] == SingleByteIntroducer))
+        held.remove_prefix(1);
+    if (held.size() >= 2 && held[0] == Esc && held[1] == '[')
+        held.remove_prefix(2);
+    else if (!held.empty() && held[0] == SingleByteIntroducer)
+        held.remove_prefix(1);
+    else
+        return std::nullopt;
+    for (char byte : held)
+        if (IsFinalByte(byte))
+            return std::nullopt;
+    return held;
+}
+
+bool KeyDecoder::spoilsOpenSequence(char byte) const
+{
+    std::optional<std::string_view> parameters = openControlSequence();
+    if (!parameters)
+        return false;
+    return IsIntermediateByte(byte) || (IsInitialByte(byte) && parameters->empty());
 }
 
 } // namespace host

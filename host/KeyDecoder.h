@@ -9,6 +9,7 @@
 // same on a terminal and in a test.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,14 +40,27 @@ public:
     // waitMs(): a lone Esc then arrives as the Esc key.
     void flushStale(uint64_t nowMs, const KeyDelivery& deliver);
 
-    bool holdsPartialSequence() const { return partial_; }
+    bool holdsPartialSequence() const { return partial_ || discarding_; }
     int waitMs() const;
 
 private:
+    void filterAndPush(std::string_view bytes, const KeyDelivery& deliver);
+    void push(std::string_view bytes, const KeyDelivery& deliver);
+    bool forceKey(const KeyDelivery& deliver);
     void takeKeys(const KeyDelivery& deliver);
+    void forgetTakenBytes();
+    std::optional<std::string_view> openControlSequence() const;
+    bool spoilsOpenSequence(char byte) const;
 
+    std::string terminalName_;
     TermKey* termkey_;
     bool partial_ = false;
+    // A control sequence with an intermediate byte, or with a private mark
+    // (< = > ?) after its introducer, is no key, and libtermkey reads past
+    // its key tables on many of them: it is ended where that byte came, and
+    // its remaining bytes are discarded.
+    bool discarding_ = false;
+    std::string held_;   // the bytes libtermkey holds, not yet a key
     uint64_t lastByteMs_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -150,6 +152,55 @@ TEST_F(LoneEsc, PollingWithoutBytesDeliversNothingElse)
     decoder.feed("q", 5000, collect);
     decoder.flushStale(9000, collect);
     EXPECT_EQ(keys, std::vector<HostKey>{Char('q')});
+}
+
+std::string ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(KESTRIVA_FIXTURES) + "/fuzz-regressions/" + name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<HostKey> Letters(const std::string& letters)
+{
+    std::vector<HostKey> keys;
+    for (char letter : letters)
+        keys.push_back(Char(static_cast<uint8_t>(letter)));
+    return keys;
+}
+
+// Control sequences with an intermediate byte (Esc [ - C, 9Bh / Z, ...) or
+// a private mark after the introducer (Esc [ = ; 1 P, Esc [ ? C) once sent
+// libtermkey reading past its key tables, also when they came after a key
+// forced out of an unfinished string (Esc P ...). They are no key: each is
+// dropped up to its final byte, whole or arriving byte by byte, and the keys
+// around them come through.
+TEST(KeyDecoder, ControlSequencesWithAnIntermediateByteOrPrivateMarkAreDropped)
+{
+    struct Regression {
+        const char* fixture;
+        std::vector<HostKey> keys;
+    };
+    std::vector<HostKey> lettersThenUp = Letters("abcdefgh");
+    lettersThenUp.push_back(Ext(72));
+    const Regression regressions[] = {
+        {"KeyDecoder-csi-intermediate-or-private-mark.bin", lettersThenUp},
+        {"KeyDecoder-forced-key-before-csi-intermediate.bin", {Ext(25), Char('1'), Char('z')}},
+    };
+    for (const Regression& regression : regressions) {
+        const std::string bytes = ReadFixture(regression.fixture);
+        ASSERT_FALSE(bytes.empty()) << regression.fixture;
+        for (const char* terminal : {"xterm", "vt220", "linux"}) {
+            EXPECT_EQ(Decode(terminal, bytes), regression.keys) << regression.fixture << " on " << terminal;
+
+            KeyDecoder decoder(terminal);
+            std::vector<HostKey> keys;
+            auto collect = [&](HostKey key) { keys.push_back(key); };
+            for (char byte : bytes)
+                decoder.feed(std::string(1, byte), 0, collect);
+            decoder.flushStale(10000, collect);
+            EXPECT_EQ(keys, regression.keys) << regression.fixture << " on " << terminal << ", byte by byte";
+        }
+    }
 }
 
 } // namespace
