@@ -5,6 +5,8 @@
 #define KESTRIVA_HAVE_LIBTELNET 1
 #endif
 
+#include <string>
+
 namespace host {
 
 #ifdef KESTRIVA_HAVE_LIBTELNET
@@ -18,25 +20,106 @@ const telnet_telopt_t ourOptions[] = {
     {-1, 0, 0},
 };
 
+// A subnegotiation of this option makes libtelnet inflate all that follows
+// as a compressed stream, which we never agree to: the peer's data would
+// outgrow what it sent.
+constexpr uint8_t CompressionOption = TELNET_TELOPT_COMPRESS2;
+// What that option number is turned into: one libtelnet has no meaning for.
+constexpr uint8_t InertOption = 160;
+// libtelnet's limit on one subnegotiation; past it, it goes back to data.
+constexpr std::size_t SubnegotiationLimit = 16384;
+
+// Follows the peer's bytes as libtelnet parses them, to find the option
+// byte of each subnegotiation before libtelnet sees it.
+class CommandWatch {
+public:
+    uint8_t screen(uint8_t byte)
+    {
+        switch (phase_) {
+        case Phase::Data:
+            if (byte == TELNET_IAC)
+                phase_ = Phase::Command;
+            break;
+        case Phase::Command:
+            command(byte);
+            break;
+        case Phase::Negotiation:
+            phase_ = Phase::Data;
+            break;
+        case Phase::SubOption:
+            phase_ = Phase::SubData;
+            subnegotiationBytes_ = 0;
+            if (byte == CompressionOption)
+                return InertOption;
+            break;
+        case Phase::SubData:
+            if (byte == TELNET_IAC)
+                phase_ = Phase::SubDataCommand;
+            else
+                keepSubnegotiationByte();
+            break;
+        case Phase::SubDataCommand:
+            if (byte == TELNET_SE) {
+                phase_ = Phase::Data;
+            } else if (byte == TELNET_IAC) {
+                phase_ = Phase::SubData;
+                keepSubnegotiationByte();
+            } else {
+                command(byte);   // libtelnet ends the subnegotiation and takes it as a command
+            }
+            break;
+        }
+        return byte;
+    }
+
+private:
+    enum class Phase { Data, Command, Negotiation, SubOption, SubData, SubDataCommand };
+
+    void command(uint8_t byte)
+    {
+        if (byte == TELNET_SB)
+            phase_ = Phase::SubOption;
+        else if (byte >= TELNET_WILL && byte <= TELNET_DONT)
+            phase_ = Phase::Negotiation;
+        else
+            phase_ = Phase::Data;
+    }
+
+    void keepSubnegotiationByte()
+    {
+        if (subnegotiationBytes_ == SubnegotiationLimit)
+            phase_ = Phase::Data;
+        else
+            ++subnegotiationBytes_;
+    }
+
+    Phase phase_ = Phase::Data;
+    std::size_t subnegotiationBytes_ = 0;
+};
+
 } // namespace
 
 struct TelnetFilter::State {
     Sink toPeer;
     telnet_t* telnet = nullptr;
+    CommandWatch watch;
+    std::string screened;           // the peer's bytes as libtelnet gets them
     uint8_t* data = nullptr;        // where fromPeer puts data bytes now
+    std::size_t dataRoom = 0;
     std::size_t dataCount = 0;
     bool peerBinary = false;
     bool afterCarriageReturn = false;
 
     // In the peer's plain (not binary) mode a bare CR travels as CR NUL;
-    // the NUL is protocol, not a key.
+    // the NUL is protocol, not a key. Data never outgrows the bytes that
+    // carried it; the room is checked all the same.
     void takeData(const char* bytes, std::size_t count)
     {
         for (std::size_t i = 0; i < count; ++i) {
             auto byte = static_cast<uint8_t>(bytes[i]);
             bool strayNul = byte == 0 && afterCarriageReturn && !peerBinary;
             afterCarriageReturn = byte == 13;
-            if (!strayNul)
+            if (!strayNul && dataCount < dataRoom)
                 data[dataCount++] = byte;
         }
     }
@@ -90,9 +173,13 @@ void TelnetFilter::start()
 
 std::size_t TelnetFilter::fromPeer(const uint8_t* bytes, std::size_t count, uint8_t* data)
 {
+    state_->screened.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        state_->screened[i] = static_cast<char>(state_->watch.screen(bytes[i]));
     state_->data = data;
+    state_->dataRoom = count;
     state_->dataCount = 0;
-    telnet_recv(state_->telnet, reinterpret_cast<const char*>(bytes), count);
+    telnet_recv(state_->telnet, state_->screened.data(), count);
     state_->data = nullptr;
     return state_->dataCount;
 }

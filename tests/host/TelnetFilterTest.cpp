@@ -1,0 +1,53 @@
+// The telnet filter on its own, fed the peer's bytes directly.
+#include "host/TelnetFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFixture(const std::string& name)
+{
+    std::ifstream in(std::string(KESTRIVA_FIXTURES) + "/fuzz-regressions/" + name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+// Feeds the bytes in pieces of the given length, each into a buffer of
+// exactly its own size; returns the data bytes taken out.
+std::string DataOf(const std::string& bytes, std::size_t pieceLength)
+{
+    host::TelnetFilter filter([](const uint8_t*, std::size_t) {});
+    filter.start();
+    std::string data;
+    for (std::size_t at = 0; at < bytes.size(); at += pieceLength) {
+        std::string piece = bytes.substr(at, pieceLength);
+        std::vector<uint8_t> room(piece.size());
+        std::size_t count = filter.fromPeer(reinterpret_cast<const uint8_t*>(piece.data()), piece.size(), room.data());
+        EXPECT_LE(count, piece.size());
+        data.append(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    return data;
+}
+
+// A peer that announces a compressed stream (a subnegotiation of the
+// compression option) once had libtelnet inflate what followed: 48 bytes
+// became 20000 data bytes, written past the receive buffer. Compression is
+// never agreed to, so the bytes stay what they are, however they arrive.
+TEST(TelnetFilter, APeerThatStartsCompressingGetsNoMoreDataThanItSent)
+{
+    if (!host::TelnetFilter::Available())
+        GTEST_SKIP() << "built without libtelnet";
+    const std::string bytes = ReadFixture("TelnetFilter-peer-starts-compression.bin");
+    ASSERT_GT(bytes.size(), 5u);
+    const std::string whole = DataOf(bytes, bytes.size());
+    EXPECT_EQ(whole.find("AAAA"), std::string::npos) << "the stream was inflated";
+    EXPECT_LE(whole.size(), bytes.size());
+    for (std::size_t pieceLength : {1u, 3u, 16u})
+        EXPECT_EQ(DataOf(bytes, pieceLength), whole) << "pieces of " << pieceLength;
+}
+
+} // namespace
