@@ -358,10 +358,12 @@ bool DoorUnderTest::start(bool sysopTerminal)
         {"RA", (install_.root() / "RA").string()},
         {"KESTRIVA_COM1", setting},
     };
-    if (sysopTerminal)
+    if (sysopTerminal) {
         sysopPty_ = std::make_unique<TestPty>(100, 30);
-    else
+        sysopModesAtStart_ = sysopPty_->modes();
+    } else {
         environment.emplace_back("KESTRIVA_LOCAL", "none");
+    }
     spawn(environment);
     if (sysopPty_)
         sysop_.attach(sysopPty_->takeMaster());

@@ -144,6 +144,8 @@ public:
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
     const TestPty* sysopPty() const { return sysopPty_.get(); }
+    // The sysop's terminal modes as they were before the door started.
+    const termios& sysopModesAtStart() const { return sysopModesAtStart_; }
     pid_t pid() const { return pid_; }
 
     // Reads both ends until done() holds; false at the time limit.
@@ -172,6 +174,7 @@ private:
     testing_support::DoorInstallation install_;
     std::unique_ptr<TestPty> linePty_;
     std::unique_ptr<TestPty> sysopPty_;
+    termios sysopModesAtStart_{};
     int listener_ = -1;
     uint16_t port_ = 0;
     int doorEnd_ = -1;   // Inherited, Stdio: the door's end of the socket pair
