@@ -22,88 +22,21 @@ const telnet_telopt_t ourOptions[] = {
 
 // A subnegotiation of this option makes libtelnet inflate all that follows
 // as a compressed stream, which we never agree to: the peer's data would
-// outgrow what it sent.
+// outgrow what it sent. libtelnet takes a subnegotiation's option from the
+// byte right after an SB byte, whatever path its parser took to get there,
+// so every such byte of this value is turned into one libtelnet has no
+// meaning for. (Data bytes FAh 56h, never typed in practice, lose their
+// second byte the same way.)
 constexpr uint8_t CompressionOption = TELNET_TELOPT_COMPRESS2;
-// What that option number is turned into: one libtelnet has no meaning for.
 constexpr uint8_t InertOption = 160;
-// libtelnet's limit on one subnegotiation; past it, it goes back to data.
-constexpr std::size_t SubnegotiationLimit = 16384;
-
-// Follows the peer's bytes as libtelnet parses them, to find the option
-// byte of each subnegotiation before libtelnet sees it.
-class CommandWatch {
-public:
-    uint8_t screen(uint8_t byte)
-    {
-        switch (phase_) {
-        case Phase::Data:
-            if (byte == TELNET_IAC)
-                phase_ = Phase::Command;
-            break;
-        case Phase::Command:
-            command(byte);
-            break;
-        case Phase::Negotiation:
-            phase_ = Phase::Data;
-            break;
-        case Phase::SubOption:
-            phase_ = Phase::SubData;
-            subnegotiationBytes_ = 0;
-            if (byte == CompressionOption)
-                return InertOption;
-            break;
-        case Phase::SubData:
-            if (byte == TELNET_IAC)
-                phase_ = Phase::SubDataCommand;
-            else
-                keepSubnegotiationByte();
-            break;
-        case Phase::SubDataCommand:
-            if (byte == TELNET_SE) {
-                phase_ = Phase::Data;
-            } else if (byte == TELNET_IAC) {
-                phase_ = Phase::SubData;
-                keepSubnegotiationByte();
-            } else {
-                command(byte);   // libtelnet ends the subnegotiation and takes it as a command
-            }
-            break;
-        }
-        return byte;
-    }
-
-private:
-    enum class Phase { Data, Command, Negotiation, SubOption, SubData, SubDataCommand };
-
-    void command(uint8_t byte)
-    {
-        if (byte == TELNET_SB)
-            phase_ = Phase::SubOption;
-        else if (byte >= TELNET_WILL && byte <= TELNET_DONT)
-            phase_ = Phase::Negotiation;
-        else
-            phase_ = Phase::Data;
-    }
-
-    void keepSubnegotiationByte()
-    {
-        if (subnegotiationBytes_ == SubnegotiationLimit)
-            phase_ = Phase::Data;
-        else
-            ++subnegotiationBytes_;
-    }
-
-    Phase phase_ = Phase::Data;
-    std::size_t subnegotiationBytes_ = 0;
-};
 
 } // namespace
 
 struct TelnetFilter::State {
     Sink toPeer;
     telnet_t* telnet = nullptr;
-    CommandWatch watch;
     std::string screened;           // the peer's bytes as libtelnet gets them
+    bool afterSubnegotiationByte = false;
     uint8_t* data = nullptr;        // where fromPeer puts data bytes now
     std::size_t dataRoom = 0;
     std::size_t dataCount = 0;
@@ -174,8 +107,11 @@ void TelnetFilter::start()
 std::size_t TelnetFilter::fromPeer(const uint8_t* bytes, std::size_t count, uint8_t* data)
 {
     state_->screened.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        state_->screened[i] = static_cast<char>(state_->watch.screen(bytes[i]));
+    for (std::size_t i = 0; i < count; ++i) {
+        bool option = state_->afterSubnegotiationByte;
+        state_->afterSubnegotiationByte = bytes[i] == TELNET_SB;
+        state_->screened[i] = static_cast<char>(option && bytes[i] == CompressionOption ? InertOption : bytes[i]);
+    }
     state_->data = data;
     state_->dataRoom = count;
     state_->dataCount = 0;

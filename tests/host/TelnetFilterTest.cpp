@@ -35,19 +35,24 @@ std::string DataOf(const std::string& bytes, std::size_t pieceLength)
 
 // A peer that announces a compressed stream (a subnegotiation of the
 // compression option) once had libtelnet inflate what followed: 48 bytes
-// became 20000 data bytes, written past the receive buffer. Compression is
-// never agreed to, so the bytes stay what they are, however they arrive.
+// became 20000 data bytes, written past the receive buffer. The second
+// fixture reaches that subnegotiation through libtelnet's recovery from a
+// broken one. Compression is never agreed to, so the bytes stay what they
+// are, however they arrive.
 TEST(TelnetFilter, APeerThatStartsCompressingGetsNoMoreDataThanItSent)
 {
     if (!host::TelnetFilter::Available())
         GTEST_SKIP() << "built without libtelnet";
-    const std::string bytes = ReadFixture("TelnetFilter-peer-starts-compression.bin");
-    ASSERT_GT(bytes.size(), 5u);
-    const std::string whole = DataOf(bytes, bytes.size());
-    EXPECT_EQ(whole.find("AAAA"), std::string::npos) << "the stream was inflated";
-    EXPECT_LE(whole.size(), bytes.size());
-    for (std::size_t pieceLength : {1u, 3u, 16u})
-        EXPECT_EQ(DataOf(bytes, pieceLength), whole) << "pieces of " << pieceLength;
+    for (const char* fixture : {"TelnetFilter-peer-starts-compression.bin",
+                                "TelnetFilter-compression-after-broken-subnegotiation.bin"}) {
+        const std::string bytes = ReadFixture(fixture);
+        ASSERT_GT(bytes.size(), 5u) << fixture;
+        const std::string whole = DataOf(bytes, bytes.size());
+        EXPECT_EQ(whole.find("AAAA"), std::string::npos) << fixture << ": the stream was inflated";
+        EXPECT_LE(whole.size(), bytes.size()) << fixture;
+        for (std::size_t pieceLength : {1u, 3u, 16u, 20u})
+            EXPECT_EQ(DataOf(bytes, pieceLength), whole) << fixture << " in pieces of " << pieceLength;
+    }
 }
 
 } // namespace
