@@ -37,9 +37,14 @@ DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings) : settings
     putByte(ScratchSegment, offset, 0);
 }
 
+// A chip found once stays: only its absence is asked again.
 bool DigiBoardAdapter::served(uint16_t port)
 {
-    return port < settings_.ports.size() && settings_.ports[port] && com::Present(port);
+    if (port >= settings_.ports.size() || !settings_.ports[port])
+        return false;
+    if (!present_[port])
+        present_[port] = com::Present(port);
+    return present_[port];
 }
 
 bool DigiBoardAdapter::serve(Registers& r)

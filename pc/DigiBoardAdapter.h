@@ -51,6 +51,7 @@ private:
     void receive(Registers& r, uint16_t port);
 
     DigiBoardAdapterSettings settings_;
+    std::array<bool, 4> present_{};
 };
 
 } // namespace pc

@@ -73,9 +73,14 @@ uint32_t FossilAdapter::rateOf(uint8_t lineCode, bool marker) const
     }
 }
 
+// A chip found once stays: only its absence is asked again.
 bool FossilAdapter::served(uint16_t port)
 {
-    return port < settings_.ports.size() && settings_.ports[port] && com::Present(port);
+    if (port >= settings_.ports.size() || !settings_.ports[port])
+        return false;
+    if (!present_[port])
+        present_[port] = com::Present(port);
+    return present_[port];
 }
 
 void FossilAdapter::activate(uint16_t port)

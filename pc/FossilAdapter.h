@@ -66,6 +66,7 @@ private:
 
     FossilAdapterSettings settings_;
     bool bnu_ = false;
+    std::array<bool, 4> present_{};
     std::array<bool, 4> active_{};
     std::array<uint8_t, 4> lineCode_{};
 };
