@@ -29,8 +29,12 @@ void drawPrompt(uint8_t color)
 void drawPromptRound()
 {
     const kestriva::ConfigRecord& c = DoorConfig;
-    if (c.PromptText.length == 0)
+    if (c.PromptText.length == 0) {
+        // Nothing to draw, but the empty write still tests the carrier, so
+        // that a caller who hangs up here does not hold the line for ever.
+        DoorWrite("");
         return;
+    }
     if (c.PromptEffect == 0)
         for (uint8_t color : PulseColors)
             drawPrompt(color);

@@ -138,6 +138,19 @@ TEST_F(RemoteDoorTest, CarrierDropAtThePromptEndsTheDoorCleanly)
     EXPECT_TRUE(screenShows("Carrier Dropped, returning to BBS."));
 }
 
+TEST_F(RemoteDoorTest, CarrierDropAtAnEmptyPromptIsNoticedToo)
+{
+    kestriva::ConfigRecord config = testing_support::PlainConfig();
+    config.PromptText.assign("");
+    install.writeConfig(config);
+    caller->whileRunning([](CallerLine& line) {
+        if (line.received().find("LAST CALLERS") != std::string::npos)
+            line.hangUp();
+    });
+    EXPECT_EQ(runDoor(), 0);
+    EXPECT_TRUE(screenShows("Carrier Dropped, returning to BBS."));
+}
+
 TEST_F(RemoteDoorTest, RipAnswerIsTakenAndTheListStillFollows)
 {
     caller->whileRunning([ripAnswered = false](CallerLine& line) mutable {
