@@ -10,7 +10,7 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t SpecificationRevision = 5;
+constexpr uint8_t FunctionRevision = 5;
 constexpr uint8_t DriverRevision = 1;
 constexpr uint8_t HighestFunction = 0x1B;
 constexpr std::size_t InformationRecordSize = 19;
@@ -112,7 +112,7 @@ bool FossilAdapter::serve(Registers& r)
     case 0x03: status(r, port); break;
     case 0x04:
         r.ax = FossilSignature;
-        r.bx = static_cast<uint16_t>(SpecificationRevision << 8 | HighestFunction);
+        r.bx = static_cast<uint16_t>(FunctionRevision << 8 | HighestFunction);
         break;
     case 0x05: break;
     case 0x08: com::AwaitLineStatus(port, com::TransmitterEmpty, com::Patience::WhileCarrier); break;
@@ -172,7 +172,7 @@ void FossilAdapter::information(Registers& r)
     };
     uint16_t port = r.dx;
     putWord(0, InformationRecordSize);
-    record[2] = SpecificationRevision;
+    record[2] = FunctionRevision;
     record[3] = DriverRevision;
     putWord(4, FossilIdentificationOffset);
     putWord(6, ScratchSegment);
