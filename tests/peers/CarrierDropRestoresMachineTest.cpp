@@ -9,7 +9,7 @@
 #include "pc/Keyboard.h"
 #include "pc/ServicePoints.h"
 #include "runtime/DoorStartup.h"
-#include "tests/peers/PeerHarness.h"
+#include "tests/support/PeerHarness.h"
 #include "tests/support/CallerLine.h"
 #include "tests/support/DoorInstallation.h"
 #include "tests/support/TestMachine.h"

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "tests/peers/PeerHarness.h"
+#include "tests/support/PeerHarness.h"
 
 using namespace peers;
 

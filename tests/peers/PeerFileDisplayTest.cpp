@@ -2,7 +2,7 @@
 // door sends it over a pty.
 #include <gtest/gtest.h>
 
-#include "tests/peers/PeerHarness.h"
+#include "tests/support/PeerHarness.h"
 
 using namespace peers;
 

@@ -3,7 +3,7 @@
 // listens), an inherited socket and standard input and output.
 #include <gtest/gtest.h>
 
-#include "tests/peers/PeerHarness.h"
+#include "tests/support/PeerHarness.h"
 
 using namespace peers;
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "host/TelnetFilter.h"
-#include "tests/peers/PeerHarness.h"
+#include "tests/support/PeerHarness.h"
 
 using namespace peers;
 

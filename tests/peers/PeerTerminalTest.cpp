@@ -4,7 +4,7 @@
 // and gives the sysop's terminal back as it found it.
 #include <gtest/gtest.h>
 
-#include "tests/peers/PeerHarness.h"
+#include "tests/support/PeerHarness.h"
 
 using namespace peers;
 

@@ -1,4 +1,4 @@
-#include "tests/peers/PeerHarness.h"
+#include "tests/support/PeerHarness.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,0 +1,194 @@
+// The real door with a caller on a pty: how fast the sysop's screen reaches
+// the caller through the whole stack, against cat of the same bytes to a
+// pty; how many write calls that costs per byte; and the CPU the door uses
+// while a connected caller sits still.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench/BenchReport.h"
+#include "tests/support/PeerHarness.h"
+
+using namespace peers;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t ScreenBytes = 4 * 1024 * 1024;
+constexpr int CpuSampleMs = 5000;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Write system calls a process has made so far.
+long writeCalls(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long value = 0;
+    while (io >> name >> value)
+        if (name == "syscw:")
+            return value;
+    return -1;
+}
+
+// Waits until marker arrives, looking only at what is new each time (the
+// stream grows to megabytes).
+bool waitForMarker(DoorUnderTest& door, std::string_view marker, int ms)
+{
+    std::size_t scanned = 0;
+    return door.waitUntil(
+        [&] {
+            const std::string& received = door.caller().received();
+            std::size_t from = scanned > marker.size() ? scanned - marker.size() : 0;
+            scanned = received.size();
+            return received.find(marker, from) != std::string::npos;
+        },
+        ms);
+}
+
+struct DisplayRun {
+    double seconds = 0;
+    std::size_t bytes = 0;
+    long writes = 0;
+};
+
+DisplayRun doorDisplay(const std::string& screen)
+{
+    PeerSetup setup = StandardSetup();
+    setup.screen = screen + "\x1a";
+    DoorUnderTest door(Transport::Pty, setup);
+    DisplayRun run;
+    if (!door.start() || !door.waitForCaller(RipQuery))
+        throw std::runtime_error("the door did not start");
+    door.caller().type("RIPSCRIP015400");
+    if (!door.waitForCaller(ScreenTitle))
+        throw std::runtime_error("the screen did not come");
+    auto start = Clock::now();
+    long writesBefore = writeCalls(door.pid());
+    std::size_t first = door.caller().received().find(ScreenTitle);
+    if (!waitForMarker(door, ScreenEnd, 120000))
+        throw std::runtime_error("the screen did not end");
+    run.seconds = secondsSince(start);
+    run.writes = writeCalls(door.pid()) - writesBefore;
+    run.bytes = door.caller().received().find(ScreenEnd) - first;
+    door.caller().hangUp();
+    door.waitExit();
+    return run;
+}
+
+// cat of the same bytes to a pty in raw mode, read by this process.
+double catDisplay(const std::string& screen)
+{
+    char path[] = "/tmp/kestriva-bench-screen-XXXXXX";
+    int file = ::mkstemp(path);
+    if (file < 0 || ::write(file, screen.data(), screen.size()) != static_cast<ssize_t>(screen.size()))
+        throw std::runtime_error("cannot write the screen file");
+    ::close(file);
+    TestPty pty;
+    termios raw = pty.modes();
+    ::cfmakeraw(&raw);
+    ::tcsetattr(pty.slave(), TCSANOW, &raw);
+    PeerEnd reader(pty.takeMaster());
+
+    auto start = Clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pty.slave(), 1);
+        ::execl("/bin/cat", "cat", path, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    while (reader.received().size() < screen.size() && secondsSince(start) < 120) {
+        pollfd entry{reader.fd(), POLLIN, 0};
+        ::poll(&entry, 1, 20);
+        reader.pump();
+    }
+    double seconds = secondsSince(start);
+    ::waitpid(child, nullptr, 0);
+    ::unlink(path);
+    return seconds;
+}
+
+// The share of a core the door uses over a sample, the caller connected
+// and reading everything it is sent but pressing nothing.
+double cpuWhileCallerWaits(DoorUnderTest& door)
+{
+    double before = ProcessCpuSeconds(door.pid());
+    auto start = Clock::now();
+    door.waitUntil([] { return false; }, CpuSampleMs);
+    return (ProcessCpuSeconds(door.pid()) - before) / secondsSince(start);
+}
+
+PeerSetup promptSetup(uint8_t effect, uint16_t delay)
+{
+    PeerSetup setup = StandardSetup();
+    setup.config.PromptEffect = effect;
+    setup.config.PromptDelay = delay;
+    return setup;
+}
+
+double cpuAtPrompt(uint8_t effect, uint16_t delay)
+{
+    DoorUnderTest door(Transport::Pty, promptSetup(effect, delay));
+    if (!door.start() || !door.waitForCaller(RipQuery))
+        throw std::runtime_error("the door did not start");
+    door.caller().type("RIPSCRIP015400");
+    if (!door.waitForCaller(Prompt))
+        throw std::runtime_error("no prompt");
+    double share = cpuWhileCallerWaits(door);
+    door.caller().hangUp();
+    door.waitExit();
+    return share;
+}
+
+// Ctrl-S holds the screen: the door sits in its key wait.
+double cpuInKeyWait(const std::string& screen)
+{
+    PeerSetup setup = StandardSetup();
+    setup.screen = screen + "\x1a";
+    DoorUnderTest door(Transport::Pty, setup);
+    if (!door.start() || !door.waitForCaller(RipQuery))
+        throw std::runtime_error("the door did not start");
+    door.caller().type("RIPSCRIP015400");
+    if (!door.waitForCaller(ScreenTitle))
+        throw std::runtime_error("the screen did not come");
+    door.caller().type("\x13");
+    door.readUntilQuiet(300);
+    double share = cpuWhileCallerWaits(door);
+    door.caller().hangUp();
+    door.waitExit();
+    return share;
+}
+
+} // namespace
+
+int main()
+{
+    std::string screen = LargeScreen(ScreenBytes);
+    screen.pop_back();   // without its Ctrl-Z: cat sends what the door shows
+
+    DisplayRun door = doorDisplay(screen);
+    double catSeconds = catDisplay(screen);
+    double doorRate = static_cast<double>(door.bytes) / door.seconds;
+    double catRate = static_cast<double>(screen.size()) / catSeconds;
+    ReportBenchResult("screen display to a caller on a pty (whole stack)", doorRate / 1e6, "MB/s");
+    ReportBenchResult("cat of the same screen to a pty", catRate / 1e6, "MB/s");
+    ReportBenchResult("screen display through the door / cat", doorRate / catRate, "ratio");
+    ReportBenchResult("write calls per byte of the screen", static_cast<double>(door.writes) / door.bytes,
+                      "writes/byte");
+
+    ReportBenchResult("CPU, caller connected, at the pulsing prompt (delay 120 ms)", 100 * cpuAtPrompt(0, 120),
+                      "% of a core");
+    ReportBenchResult("CPU, caller connected, at a steady prompt without delay", 100 * cpuAtPrompt(1, 0),
+                      "% of a core");
+    ReportBenchResult("CPU, caller connected, in a key wait (screen held by Ctrl-S)", 100 * cpuInKeyWait(screen),
+                      "% of a core");
+    return 0;
+}
