@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "host/Cp437.h"
 
@@ -33,6 +34,39 @@ bool IsFinalByte(char byte)
 {
     auto value = static_cast<uint8_t>(byte);
     return value >= 0x40 && value <= 0x7F;
+}
+
+// The two final bytes whose sequences carry a character code: u (the code
+// first) and ~ after 27 (the code third).
+bool IsCodePointFinal(char byte) { return byte == 'u' || byte == '~'; }
+
+// The bytes the filter looks at before libtermkey takes them.
+bool IsWatchedByte(char byte) { return IsIntermediateByte(byte) || IsInitialByte(byte) || IsCodePointFinal(byte); }
+
+// libtermkey reads a parameter that is missing or empty from uninitialised
+// memory or as -1, and a number too long for its arithmetic wraps; where
+// such a parameter is taken as a character code, it indexes a table with
+// it. Parameters as libtermkey reads them: digits separated by ';', other
+// bytes ignored.
+bool CarriesAWholeCodePoint(std::string_view parameters, char final)
+{
+    constexpr std::size_t MostDigits = 7;
+    std::vector<std::string> numbers(1);
+    for (char byte : parameters) {
+        if (byte == ';')
+            numbers.emplace_back();
+        else if (byte >= '0' && byte <= '9')
+            numbers.back().push_back(byte);
+    }
+    for (const std::string& number : numbers)
+        if (number.size() > MostDigits)
+            return false;
+    auto present = [&](std::size_t index) { return index < numbers.size() && !numbers[index].empty(); };
+    if (!present(0))
+        return false;
+    if (final == 'u')
+        return true;
+    return std::stol(numbers[0]) != 27 || present(2);
 }
 
 bool Has(const TermKeyKey& key, int modifier) { return (key.modifiers & modifier) != 0; }
@@ -242,9 +276,8 @@ void KeyDecoder::flushStale(uint64_t nowMs, const KeyDelivery& deliver)
     discarding_ = false;
 }
 
-// Bytes go to libtermkey in runs as they came; a run is cut only before an
-// intermediate or initial byte, to see whether it would land in an open
-// control sequence.
+// Bytes go to libtermkey in runs as they came; a run is cut only before a
+// watched byte, to see what it would do to an open control sequence.
 void KeyDecoder::filterAndPush(std::string_view bytes, const KeyDelivery& deliver)
 {
     std::size_t runStart = 0;
@@ -255,13 +288,15 @@ void KeyDecoder::filterAndPush(std::string_view bytes, const KeyDelivery& delive
             runStart = i + 1;
             continue;
         }
-        if (!IsIntermediateByte(byte) && !IsInitialByte(byte))
+        if (!IsWatchedByte(byte))
             continue;
         push(bytes.substr(runStart, i - runStart), deliver);
         runStart = i;
         if (spoilsOpenSequence(byte)) {
+            // The sequence ends here as an unknown one; what is left of it
+            // up to its own final byte is discarded.
             push(std::string_view(&SequenceEnd, 1), deliver);
-            discarding_ = true;
+            discarding_ = !IsFinalByte(byte);
             runStart = i + 1;
         }
     }
@@ -353,6 +388,8 @@ bool KeyDecoder::spoilsOpenSequence(char byte) const
     std::optional<std::string_view> parameters = openControlSequence();
     if (!parameters)
         return false;
+    if (IsCodePointFinal(byte))
+        return !CarriesAWholeCodePoint(*parameters, byte);
     return IsIntermediateByte(byte) || (IsInitialByte(byte) && parameters->empty());
 }
 

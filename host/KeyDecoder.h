@@ -58,7 +58,8 @@ private:
     // A control sequence with an intermediate byte, or with a private mark
     // (< = > ?) after its introducer, is no key, and libtermkey reads past
     // its key tables on many of them: it is ended where that byte came, and
-    // its remaining bytes are discarded.
+    // its remaining bytes are discarded. A character-code sequence (u, 27 ~)
+    // without its code is ended the same way at its final byte.
     bool discarding_ = false;
     std::string held_;   // the bytes libtermkey holds, not yet a key
     uint64_t lastByteMs_ = 0;

@@ -171,10 +171,11 @@ std::vector<HostKey> Letters(const std::string& letters)
 // Control sequences with an intermediate byte (Esc [ - C, 9Bh / Z, ...) or
 // a private mark after the introducer (Esc [ = ; 1 P, Esc [ ? C) once sent
 // libtermkey reading past its key tables, also when they came after a key
-// forced out of an unfinished string (Esc P ...). They are no key: each is
-// dropped up to its final byte, whole or arriving byte by byte, and the keys
-// around them come through.
-TEST(KeyDecoder, ControlSequencesWithAnIntermediateByteOrPrivateMarkAreDropped)
+// forced out of an unfinished string (Esc P ...); so did character-code
+// sequences without their code (Esc [ u, Esc [ 27 ~, a code of 20 digits).
+// They are no key: each is dropped up to its final byte, whole or arriving
+// byte by byte, and the keys around them come through.
+TEST(KeyDecoder, ControlSequencesLibtermkeyMisreadsAreDropped)
 {
     struct Regression {
         const char* fixture;
@@ -185,6 +186,8 @@ TEST(KeyDecoder, ControlSequencesWithAnIntermediateByteOrPrivateMarkAreDropped)
     const Regression regressions[] = {
         {"KeyDecoder-csi-intermediate-or-private-mark.bin", lettersThenUp},
         {"KeyDecoder-forced-key-before-csi-intermediate.bin", {Ext(25), Char('1'), Char('z')}},
+        {"KeyDecoder-code-point-sequence-without-its-code.bin",
+         {Char('a'), Char('b'), Char('c'), Char('d'), Char('e'), Char('f'), Char('g'), Char(1), Char(1)}},
     };
     for (const Regression& regression : regressions) {
         const std::string bytes = ReadFixture(regression.fixture);
