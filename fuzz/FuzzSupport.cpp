@@ -84,6 +84,22 @@ void BootMachine(uint64_t clockLimitMs)
     pc::SetTestClockLimit(clockLimitMs);
 }
 
+namespace {
+
+// With KESTRIVA_FUZZ_SHOW set, each run tells how it ended and what the
+// local screen shows: for looking at one input by hand.
+void showOutcome(const Outcome& outcome)
+{
+    if (!std::getenv("KESTRIVA_FUZZ_SHOW"))
+        return;
+    const char* endings[] = {"returned", "halted", "waited"};
+    std::fprintf(stderr, "-- %s, exit code %d\n", endings[static_cast<int>(outcome.ending)], outcome.exitCode);
+    for (int row = 1; row <= 25; ++row)
+        std::fprintf(stderr, "%2d|%s|\n", row, testing_support::ScreenRow(row).c_str());
+}
+
+} // namespace
+
 Outcome RunProgram(const std::function<void()>& body)
 {
     bool returned = false;
@@ -93,14 +109,14 @@ Outcome RunProgram(const std::function<void()>& body)
             body();
             returned = true;
         });
+        outcome.ending = returned ? Ending::Returned : Ending::Halted;
     } catch (const std::runtime_error& error) {
         // Only the test clock's limit is an expected way out.
         if (std::string_view(error.what()).find("test clock") == std::string_view::npos)
             throw;
         outcome.ending = Ending::Waited;
-        return outcome;
     }
-    outcome.ending = returned ? Ending::Returned : Ending::Halted;
+    showOutcome(outcome);
     return outcome;
 }
 
