@@ -1,11 +1,13 @@
 #include "pc/Machine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
 
+#include "host/LineSpec.h"
 #include "host/Terminal.h"
 #include "pc/Bios.h"
 #include "pc/Clock.h"
@@ -82,11 +84,38 @@ void printExitReports()
     std::fflush(stderr);
 }
 
+// A COM port plugged into the program's own standard input or output
+// (stdio, fd:0, fd:1, or the terminal's device) has the caller on that
+// terminal: the sysop's screen must not be drawn there as well.
+bool callerOnStandardStreams()
+{
+    struct stat terminal {};
+    bool haveTerminal = ::fstat(STDIN_FILENO, &terminal) == 0 && S_ISCHR(terminal.st_mode);
+    for (int i = 0; i < SerialPortCount; ++i) {
+        std::string problem;
+        auto spec = host::ParseLineSpec(GetEnv("KESTRIVA_COM" + std::to_string(i + 1)), i, problem);
+        if (!spec)
+            continue;
+        if (spec->kind == host::LineSpec::Kind::Stdio)
+            return true;
+        if (spec->kind == host::LineSpec::Kind::Descriptor && (spec->fd == STDIN_FILENO || spec->fd == STDOUT_FILENO))
+            return true;
+        if (spec->kind != host::LineSpec::Kind::Device || !haveTerminal)
+            continue;
+        struct stat device {};
+        bool sameDevice = ::stat(spec->path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
+                          device.st_rdev == terminal.st_rdev;
+        if (spec->path == "/dev/tty" || sameDevice)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 LocalScreen ChooseLocalScreen()
 {
-    if (GetEnv("KESTRIVA_LOCAL") == "none" || !host::Terminal::Available())
+    if (GetEnv("KESTRIVA_LOCAL") == "none" || !host::Terminal::Available() || callerOnStandardStreams())
         return LocalScreen::Memory;
     return LocalScreen::Terminal;
 }

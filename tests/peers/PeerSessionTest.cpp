@@ -67,6 +67,7 @@ TEST_P(PeerSessionTest, TheCallerPagesThroughTheListAndTheDoorEndsNormally)
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(MissingInOrder(caller.received(), TwoPages), "") << Printable(caller.received());
     EXPECT_EQ(caller.received().find("Evil\x1b"), std::string::npos);
+    EXPECT_EQ(caller.received().find("\x1b[?1049h"), std::string::npos) << "the sysop's screen went to the caller";
     std::string output = door.doorOutput();
     EXPECT_EQ(output.find(CarrierDropped), std::string::npos) << output;
     EXPECT_EQ(output.find("not available"), std::string::npos) << output;
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, PeerSessionTest,
                          ::testing::Values(SessionCase{Transport::Pty, false}, SessionCase{Transport::Pty, true},
                                            SessionCase{Transport::Tcp, true}, SessionCase{Transport::Listen, false},
                                            SessionCase{Transport::Inherited, true},
-                                           SessionCase{Transport::Stdio, true}),
+                                           SessionCase{Transport::Stdio, true},
+                                           SessionCase{Transport::StdioTerminal, true}),
                          caseName);
 
 } // namespace

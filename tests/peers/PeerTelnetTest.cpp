@@ -23,8 +23,9 @@ std::string command(char verb, char option) { return std::string{IAC, verb, opti
 // usually offer and proposes its own options.
 std::string clientGreeting()
 {
-    return command(DO, Echo) + command(DO, SuppressGoAhead) + command(WILL, SuppressGoAhead) + command(DO, Binary) + command(WILL, Binary) +
-           command(WILL, WindowSize) + std::string{IAC, SB, WindowSize, 0, 80, 0, 25, IAC, SE} + command(WILL, TerminalType);
+    return command(DO, Echo) + command(DO, SuppressGoAhead) + command(WILL, SuppressGoAhead) + command(DO, Binary) +
+           command(WILL, Binary) + command(WILL, WindowSize) + std::string{IAC, SB, WindowSize, 0, 80, 0, 25, IAC, SE} +
+           command(WILL, TerminalType);
 }
 
 // A screen whose art uses byte 255, also right before bytes that would read
@@ -75,7 +76,8 @@ TEST(PeerTelnetTest, NegotiationIsTakenOutOfTheKeysAndByte255ReachesTheCaller)
     const std::vector<std::string>& commands = caller.telnetCommands();
     auto sent = [&](const std::string& c) { return std::find(commands.begin(), commands.end(), c) != commands.end(); };
     EXPECT_TRUE(sent(command(WILL, Echo)));
-    EXPECT_TRUE(sent(command(DONT, WindowSize)) || sent(command(DONT, TerminalType))) << "our proposals were not answered";
+    EXPECT_TRUE(sent(command(DONT, WindowSize)) || sent(command(DONT, TerminalType)))
+        << "our proposals were not answered";
 }
 
 } // namespace

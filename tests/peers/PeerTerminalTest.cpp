@@ -62,7 +62,8 @@ TEST(PeerTerminalTest, CallerHangsUpInAChatTheDoorEndsAndTheSysopsTerminalIsRest
     EXPECT_NE(terminal.find("\x1b[?25h", entered), std::string::npos) << "the cursor was not shown again";
     // The door's last words are printed on the terminal it gave back.
     EXPECT_NE(terminal.find(CarrierDropped, left), std::string::npos) << Printable(terminal.substr(left));
-    EXPECT_TRUE(sameModes(door.sysopPty()->modes(), door.sysopModesAtStart())) << "the terminal modes were not put back";
+    EXPECT_TRUE(sameModes(door.sysopPty()->modes(), door.sysopModesAtStart()))
+        << "the terminal modes were not put back";
 }
 
 } // namespace

@@ -180,6 +180,7 @@ std::string TransportName(Transport transport)
     case Transport::TelnetTcp: return "TelnetTcp";
     case Transport::Inherited: return "Inherited";
     case Transport::Stdio: return "Stdio";
+    case Transport::StdioTerminal: return "StdioTerminal";
     }
     return "?";
 }
@@ -310,6 +311,7 @@ DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup) : transport_(
     install_.writeCallers(setup.callers);
     switch (transport_) {
     case Transport::Pty:
+    case Transport::StdioTerminal:
         linePty_ = std::make_unique<TestPty>();
         break;
     case Transport::Tcp:
@@ -350,7 +352,8 @@ bool DoorUnderTest::start(bool sysopTerminal)
     case Transport::Listen: setting = "listen:" + port; break;
     case Transport::TelnetTcp: setting = "telnet+tcp:127.0.0.1:" + port; break;
     case Transport::Inherited: setting = "fd:" + std::to_string(InheritedLineFd); break;
-    case Transport::Stdio: setting = "stdio"; break;
+    case Transport::Stdio:
+    case Transport::StdioTerminal: setting = "stdio"; break;
     }
     std::vector<std::pair<std::string, std::string>> environment{
         {"PATH", "/usr/bin:/bin"},
@@ -361,7 +364,7 @@ bool DoorUnderTest::start(bool sysopTerminal)
     if (sysopTerminal) {
         sysopPty_ = std::make_unique<TestPty>(100, 30);
         sysopModesAtStart_ = sysopPty_->modes();
-    } else {
+    } else if (transport_ != Transport::StdioTerminal) {
         environment.emplace_back("KESTRIVA_LOCAL", "none");
     }
     spawn(environment);
@@ -403,6 +406,12 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::dup2(terminal, 0);
             ::dup2(terminal, 1);
             ::dup2(terminal, 2);
+        } else if (transport_ == Transport::StdioTerminal) {
+            ::setsid();
+            ::ioctl(linePty_->slave(), TIOCSCTTY, 0);
+            ::dup2(linePty_->slave(), 0);
+            ::dup2(linePty_->slave(), 1);
+            ::dup2(file, 2);
         } else {
             ::dup2(transport_ == Transport::Stdio ? doorEnd_ : nothing, 0);
             ::dup2(transport_ == Transport::Stdio ? doorEnd_ : file, 1);
@@ -433,6 +442,7 @@ bool DoorUnderTest::awaitLine(int ms)
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     switch (transport_) {
     case Transport::Pty:
+    case Transport::StdioTerminal:
         // The door has the line once it is in raw mode.
         while (linePty_->modes().c_lflag & ICANON) {
             if (remainingMs(deadline) == 0 || waitExit(0))

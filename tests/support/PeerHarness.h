@@ -70,6 +70,8 @@ enum class Transport {
     TelnetTcp,    // KESTRIVA_COM1=telnet+tcp:127.0.0.1:P
     Inherited,    // KESTRIVA_COM1=fd:3, one end of a socket pair the door inherits
     Stdio,        // KESTRIVA_COM1=stdio, a socket pair on the door's standard input and output
+    StdioTerminal,   // KESTRIVA_COM1=stdio, a pty as the door's controlling terminal, standard
+                     // input and output (as a BBS hands a door its caller's terminal)
 };
 std::string TransportName(Transport transport);
 
