@@ -24,7 +24,7 @@ struct ConsoleState {
     unsigned emptyPolls = 0;
     uint64_t fileBytesAtLastPoll = 0;
     uint64_t idleWaitsAtLastPoll = 0;
-    std::chrono::steady_clock::time_point busySince = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point busySince{};   // end of the last sleep of a run
 };
 
 ConsoleState state;
@@ -92,10 +92,13 @@ int64_t microsecondsSince(std::chrono::steady_clock::time_point since)
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The first sleep of a run is the shortest; later ones follow the busy time
+// since the one before.
 void giveBackBusyTime()
 {
-    int64_t busy = microsecondsSince(state.busySince);
-    int64_t sleep = std::clamp(busy * IdleShareDivisor, ShortestIdleUs, LongestIdleUs);
+    int64_t sleep = ShortestIdleUs;
+    if (state.emptyPolls > EmptyPollsBeforeIdle)
+        sleep = std::clamp(microsecondsSince(state.busySince) * IdleShareDivisor, ShortestIdleUs, LongestIdleUs);
     IdleWaitMicroseconds(static_cast<int>(sleep));
     state.idleWaitsAtLastPoll = IdleWaitCount();
     state.busySince = std::chrono::steady_clock::now();
@@ -114,10 +117,11 @@ bool followEmptyPoll()
     if (readFile || idled) {
         bool keyWait = idled && !readFile && state.emptyPolls >= EmptyPollsOfAKeyWait;
         state.emptyPolls = 0;
-        state.busySince = std::chrono::steady_clock::now();
         return keyWait;
     }
-    if (++state.emptyPolls < EmptyPollsBeforeIdle)
+    if (state.emptyPolls <= EmptyPollsBeforeIdle)
+        ++state.emptyPolls;
+    if (state.emptyPolls < EmptyPollsBeforeIdle)
         return false;
     giveBackBusyTime();
     return true;
