@@ -15,8 +15,10 @@ configure:
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Optimised as the ordinary build is: the sanitizers keep their checks, and
+# the tests that talk to a real door over a pty or socket keep their pace.
 test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DKESTRIVA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DKESTRIVA_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo"
 
 demo: all
 	./demo/run
