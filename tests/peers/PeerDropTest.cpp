@@ -36,16 +36,17 @@ std::string caseName(const ::testing::TestParamInfo<DropCase>& info)
     return phaseName(info.param.phase) + "Over" + TransportName(info.param.transport);
 }
 
-// A screen long enough to be still on its way when the caller hangs up, and
-// names that flash slowly enough to hang up in the middle of the list.
+// A screen long enough to be still on its way when the caller hangs up (the
+// door sends the rest into the dead line before it notices, so not longer),
+// and names that flash slowly enough to hang up in the middle of the list.
 PeerSetup dropSetup(Phase phase)
 {
     PeerSetup setup = StandardSetup();
     if (phase == Phase::FileDisplay)
-        setup.screen = LargeScreen(400 * 1024);
+        setup.screen = LargeScreen(128 * 1024);
     if (phase == Phase::List) {
         setup.config.NameEffect.assign("FLASH   ");
-        setup.config.FlashDelay = 100;
+        setup.config.FlashDelay = 150;
     }
     return setup;
 }

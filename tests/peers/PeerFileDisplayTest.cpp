@@ -10,7 +10,9 @@ namespace {
 
 // Far more than the pty and the door's batch hold between them, so that a
 // stop or a pause shows as the screen's end never arriving.
-constexpr std::size_t ScreenSize = 1024 * 1024;
+constexpr std::size_t ScreenSize = 512 * 1024;
+// Time enough for the rest of it, also in a sanitizer build.
+constexpr int ScreenMs = 30000;
 
 class PeerFileDisplayTest : public ::testing::Test {
 protected:
@@ -44,14 +46,14 @@ TEST_F(PeerFileDisplayTest, CtrlSHoldsTheScreenUntilTheNextKeyThenItRunsToItsEnd
     PeerEnd& caller = door->caller();
     caller.type("\x13");
     // What was on its way when the caller pressed the key still comes.
-    door->readUntilQuiet(300);
+    door->readUntilQuiet(600);
     ASSERT_FALSE(screenEndArrived()) << "the screen was not held";
     std::size_t held = caller.received().size();
     EXPECT_FALSE(door->waitUntil([&] { return caller.received().size() != held; }, 500))
         << "bytes came while the screen was held";
 
     caller.type("\x11");
-    ASSERT_TRUE(door->waitForCaller(ScreenEnd, held));
+    ASSERT_TRUE(door->waitForCaller(ScreenEnd, held, ScreenMs));
     ASSERT_TRUE(door->waitForCaller(Prompt, held)) << "the list follows the screen";
     endSession();
 }
