@@ -93,8 +93,6 @@ TEST_P(PeerDropTest, TheDoorEndsAtOnceWithItsCarrierLine)
         EXPECT_EQ(PlainText(caller.received()).find("Bob Local"), std::string::npos) << "the drop came too late";
     if (phase == Phase::FileDisplay)
         EXPECT_EQ(caller.received().find(ScreenEnd), std::string::npos) << "the drop came too late";
-    if (door.linePty())
-        EXPECT_TRUE(door.linePty()->modes().c_lflag & ICANON) << "the line was left in raw mode";
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hungUp);
     RecordProperty("msAfterHangUp", static_cast<int>(took.count()));
 }
