@@ -146,6 +146,8 @@ public:
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
     const TestPty* sysopPty() const { return sysopPty_.get(); }
+    // The caller's pty (Transport::Pty, StdioTerminal), null otherwise.
+    const TestPty* linePty() const { return linePty_.get(); }
     // The sysop's terminal modes as they were before the door started.
     const termios& sysopModesAtStart() const { return sysopModesAtStart_; }
     pid_t pid() const { return pid_; }
