@@ -13,7 +13,7 @@
 namespace host {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = CoarseClock;
 
 // After a read that found nothing, the descriptor is not asked again for a
 // moment: the virtual PC polls at every port access.

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+
+#include "host/CoarseClock.h"
 #include <memory>
 #include <vector>
 
@@ -73,8 +75,8 @@ private:
     bool gone_ = false;
     std::vector<uint8_t> batch_;
     std::size_t written_ = 0;   // bytes at the front of batch_ already handed over
-    std::chrono::steady_clock::time_point oldestQueued_{};
-    std::chrono::steady_clock::time_point nextReadAttempt_{};
+    CoarseClock::time_point oldestQueued_{};
+    CoarseClock::time_point nextReadAttempt_{};
     std::unique_ptr<TelnetFilter> telnet_;
 };
 

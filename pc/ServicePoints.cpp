@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "pc/Clock.h"
@@ -15,9 +16,11 @@ namespace {
 // The registries are never destroyed: devices held in other statics (the
 // serial ports) unregister from their destructors at program exit, which may
 // come after the end of any static defined here.
-std::map<int, ServicePoll>& polls()
+// Shared, so that a poll that removes itself while it runs stays alive
+// until it returns.
+std::map<int, std::shared_ptr<ServicePoll>>& polls()
 {
-    static auto* registered = new std::map<int, ServicePoll>;
+    static auto* registered = new std::map<int, std::shared_ptr<ServicePoll>>;
     return *registered;
 }
 std::vector<int>& idleDescriptors()
@@ -38,17 +41,23 @@ std::vector<int>& wokenDescriptors()
 int nextPollId = 1;
 uint64_t idleWaits = 0;
 bool runningPolls = false;
+uint64_t pollListChanges = 0;
 
 } // namespace
 
 int AddServicePoll(ServicePoll poll)
 {
     int id = nextPollId++;
-    polls()[id] = std::move(poll);
+    polls()[id] = std::make_shared<ServicePoll>(std::move(poll));
+    ++pollListChanges;
     return id;
 }
 
-void RemoveServicePoll(int id) { polls().erase(id); }
+void RemoveServicePoll(int id)
+{
+    polls().erase(id);
+    ++pollListChanges;
+}
 
 void RunServicePoints()
 {
@@ -64,12 +73,16 @@ void RunServicePoints()
         CheckPendingSignal();
         return;
     }
-    std::vector<ServicePoll> snapshot;
-    snapshot.reserve(polls().size());
-    for (auto& [id, poll] : polls())
-        snapshot.push_back(poll);
-    for (auto& poll : snapshot)
-        poll();
+    // A poll may add or remove polls (a test's scripted caller hanging up):
+    // the walk then starts over after the last poll that ran.
+    int lastRun = 0;
+    for (auto it = polls().begin(); it != polls().end();) {
+        uint64_t changesBefore = pollListChanges;
+        lastRun = it->first;
+        std::shared_ptr<ServicePoll> running = it->second;
+        (*running)();
+        it = changesBefore == pollListChanges ? std::next(it) : polls().upper_bound(lastRun);
+    }
     CheckPendingSignal();
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "comm/PortLayer.h"
 #include "pc/Console.h"
 #include "pc/Keyboard.h"
@@ -198,12 +201,17 @@ TEST_F(CallerOutputTest, FileDisplayStopPurgesAndSendsALineEnd)
 
 TEST_F(CallerOutputTest, RipQueryRaisesTheLevelOnlyForARipAnswer)
 {
+    // The test clock makes the whole answer wait take no real time; the line
+    // looks for input at most every fraction of a millisecond, so the answer
+    // is given that long to be seen.
     caller->type("RIPSCRIP015400XY");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(DetectRip());
     EXPECT_EQ(sent(), "\x1b[0;30m\r\n\x1b[!\r\n");
     EXPECT_EQ(DoorReadKey(), 'Y');   // the 14 answer bytes and one more were taken
 
     caller->type("ANSI");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_FALSE(DetectRip());
     EXPECT_FALSE(DetectRip());   // silence
 }
