@@ -276,37 +276,53 @@ void KeyDecoder::flushStale(uint64_t nowMs, const KeyDelivery& deliver)
     discarding_ = false;
 }
 
-// Bytes go to libtermkey in runs as they came; a run is cut only before a
-// watched byte, to see what it would do to an open control sequence.
+// Bytes go to libtermkey in runs as they came, cut only around a watched
+// byte: that one goes alone, judged by what libtermkey holds just then.
 void KeyDecoder::filterAndPush(std::string_view bytes, const KeyDelivery& deliver)
 {
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char byte = bytes[i];
-        if (discarding_) {
-            discarding_ = !IsFinalByte(byte);
-            runStart = i + 1;
-            continue;
-        }
-        if (!IsWatchedByte(byte))
+        if (!IsWatchedByte(bytes[i]))
             continue;
         push(bytes.substr(runStart, i - runStart), deliver);
-        runStart = i;
-        if (spoilsOpenSequence(byte)) {
-            // The sequence ends here as an unknown one; what is left of it
-            // up to its own final byte is discarded.
-            push(std::string_view(&SequenceEnd, 1), deliver);
-            discarding_ = !IsFinalByte(byte);
-            runStart = i + 1;
-        }
+        pushWatchedByte(bytes[i], deliver);
+        runStart = i + 1;
     }
-    if (!discarding_)
-        push(bytes.substr(runStart), deliver);
+    push(bytes.substr(runStart), deliver);
 }
 
+void KeyDecoder::pushWatchedByte(char byte, const KeyDelivery& deliver)
+{
+    for (;;) {
+        if (discarding_) {
+            discarding_ = !IsFinalByte(byte);
+            return;
+        }
+        // A sequence this byte would spoil ends here as an unknown one; what
+        // is left of it up to its own final byte is discarded.
+        const bool spoils = spoilsOpenSequence(byte);
+        const char sent = spoils ? SequenceEnd : byte;
+        if (termkey_push_bytes(termkey_, &sent, 1) == 1) {
+            held_.push_back(sent);
+            takeKeys(deliver);
+            discarding_ = spoils && !IsFinalByte(byte);
+            return;
+        }
+        // The buffer is full of an undecodable run: force a key out, look again.
+        if (!forceKey(deliver))
+            return;
+    }
+}
+
+// Pushes bytes none of which is watched.
 void KeyDecoder::push(std::string_view bytes, const KeyDelivery& deliver)
 {
     while (!bytes.empty()) {
+        if (discarding_) {
+            discarding_ = !IsFinalByte(bytes.front());
+            bytes.remove_prefix(1);
+            continue;
+        }
         std::size_t taken = termkey_push_bytes(termkey_, bytes.data(), bytes.size());
         if (taken == 0 || taken == static_cast<std::size_t>(-1)) {
             // The buffer is full of an undecodable run: force a key out.
@@ -321,7 +337,8 @@ void KeyDecoder::push(std::string_view bytes, const KeyDelivery& deliver)
 }
 
 // libtermkey would read the bytes after a forced key anew, unfiltered: they
-// go through the filter again, into a fresh libtermkey.
+// go through the filter again, into a fresh libtermkey. They are fewer than
+// its buffer holds, so no key is forced while they go in.
 bool KeyDecoder::forceKey(const KeyDelivery& deliver)
 {
     TermKeyKey key;

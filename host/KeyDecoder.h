@@ -45,6 +45,7 @@ public:
 
 private:
     void filterAndPush(std::string_view bytes, const KeyDelivery& deliver);
+    void pushWatchedByte(char byte, const KeyDelivery& deliver);
     void push(std::string_view bytes, const KeyDelivery& deliver);
     bool forceKey(const KeyDelivery& deliver);
     void takeKeys(const KeyDelivery& deliver);

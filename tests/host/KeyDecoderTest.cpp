@@ -206,4 +206,17 @@ TEST(KeyDecoder, ControlSequencesLibtermkeyMisreadsAreDropped)
     }
 }
 
+// When libtermkey's buffer is full of an unfinished string, a key is forced
+// out of it and what was left goes in again; a sequence opened by those
+// bytes is judged like any other.
+TEST(KeyDecoder, ASequenceOpenedByWhatAForcedKeyLeftIsStillJudged)
+{
+    const std::string bytes = "\x1bP" + std::string(252, 'x') + "\x1b[-Cq";   // the string fills the buffer
+    std::vector<HostKey> expected{Ext(25)};
+    for (int i = 0; i < 252; ++i)
+        expected.push_back(Char('x'));
+    expected.push_back(Char('q'));
+    EXPECT_EQ(Decode("xterm", bytes), expected);
+}
+
 } // namespace
