@@ -2,7 +2,9 @@
 // caller's bytes against transcripts, the final screen and the exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -97,10 +99,10 @@ protected:
         });
     }
 
-    // The caller presses a key each time the prompt text arrives anew.
-    void pressKeyAtEveryPrompt()
+    // A caller who presses a key each time the prompt text arrives anew.
+    static std::function<void(CallerLine&)> promptAnswerer()
     {
-        caller->whileRunning([answered = std::size_t{0}](CallerLine& line) mutable {
+        return [answered = std::size_t{0}](CallerLine& line) mutable {
             std::size_t prompts = 0;
             for (std::size_t at = line.received().find("MORE"); at != std::string::npos;
                  at = line.received().find("MORE", at + 1))
@@ -109,8 +111,10 @@ protected:
                 line.type(" ");
                 answered = prompts;
             }
-        });
+        };
     }
+
+    void pressKeyAtEveryPrompt() { caller->whileRunning(promptAnswerer()); }
 
     testing_support::DoorInstallation install;
     std::unique_ptr<CallerLine> caller;
@@ -153,13 +157,15 @@ TEST_F(RemoteDoorTest, CarrierDropAtAnEmptyPromptIsNoticedToo)
 
 TEST_F(RemoteDoorTest, RipAnswerIsTakenAndTheListStillFollows)
 {
-    caller->whileRunning([ripAnswered = false](CallerLine& line) mutable {
+    caller->whileRunning([ripAnswered = false, answerPrompt = promptAnswerer()](CallerLine& line) mutable {
         if (!ripAnswered && line.received().find("\x1b[!") != std::string::npos) {
             line.type("RIPSCRIP015400");
             ripAnswered = true;
+            // The test clock makes the answer wait take no real time, and the
+            // line looks for input again only after a tick of the real clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
-        if (line.received().find("MORE") != std::string::npos)
-            line.type(" ");
+        answerPrompt(line);
     });
     EXPECT_EQ(runDoor(), 0);
     EXPECT_EQ(DoorSession.GraphicsLevel, 5);   // the notice itself was cleared with the screen

@@ -188,9 +188,11 @@ TEST_F(CallerOutputTest, FileDisplayStopPurgesAndSendsALineEnd)
 {
     testing_support::ScratchDirectory directory;
     directory.write("BIG.ANS", std::string(5000, 'z'));
-    caller->whileRunning([](CallerLine& line) {
-        if (line.received().size() > 0)
+    caller->whileRunning([stopped = false](CallerLine& line) mutable {
+        if (!stopped && line.received().size() > 0) {
             line.type("\x0b");
+            stopped = true;
+        }
     });
     DoorShowFile(directory.file("BIG.ANS"));
     std::string bytes = sent();
@@ -201,17 +203,16 @@ TEST_F(CallerOutputTest, FileDisplayStopPurgesAndSendsALineEnd)
 
 TEST_F(CallerOutputTest, RipQueryRaisesTheLevelOnlyForARipAnswer)
 {
-    // The test clock makes the whole answer wait take no real time; the line
-    // looks for input at most every fraction of a millisecond, so the answer
-    // is given that long to be seen.
+    // The test clock makes the whole answer wait take no real time, and the
+    // line looks for input again only after a tick of the real clock.
     caller->type("RIPSCRIP015400XY");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
     EXPECT_TRUE(DetectRip());
     EXPECT_EQ(sent(), "\x1b[0;30m\r\n\x1b[!\r\n");
     EXPECT_EQ(DoorReadKey(), 'Y');   // the 14 answer bytes and one more were taken
 
     caller->type("ANSI");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
     EXPECT_FALSE(DetectRip());
     EXPECT_FALSE(DetectRip());   // silence
 }
