@@ -41,7 +41,10 @@ bool IsFinalByte(char byte)
 bool IsCodePointFinal(char byte) { return byte == 'u' || byte == '~'; }
 
 // The bytes the filter looks at before libtermkey takes them.
-bool IsWatchedByte(char byte) { return IsIntermediateByte(byte) || IsInitialByte(byte) || IsCodePointFinal(byte); }
+bool IsWatchedByte(char byte)
+{
+    return IsIntermediateByte(byte) || IsInitialByte(byte) || IsCodePointFinal(byte) || byte == '[';
+}
 
 // libtermkey reads a parameter that is missing or empty from uninitialised
 // memory or as -1, and a number too long for its arithmetic wraps; where
@@ -262,6 +265,11 @@ void KeyDecoder::feed(std::string_view bytes, uint64_t nowMs, const KeyDelivery&
     if (bytes.empty())
         return;
     lastByteMs_ = nowMs;
+    if (bracketHeld_) {
+        bracketHeld_ = false;
+        filterAndPush("[" + std::string(bytes), deliver);
+        return;
+    }
     filterAndPush(bytes, deliver);
 }
 
@@ -269,6 +277,7 @@ void KeyDecoder::flushStale(uint64_t nowMs, const KeyDelivery& deliver)
 {
     if (nowMs - lastByteMs_ < static_cast<uint64_t>(waitMs()))
         return;
+    releaseHeldBracket(deliver);
     // Each forced key takes at least one byte, so this ends.
     while (partial_ && forceKey(deliver)) {
     }
@@ -278,6 +287,9 @@ void KeyDecoder::flushStale(uint64_t nowMs, const KeyDelivery& deliver)
 
 // Bytes go to libtermkey in runs as they came, cut only around a watched
 // byte: that one goes alone, judged by what libtermkey holds just then.
+// The exception is a second [ right after Esc [: Esc [ [ is a whole
+// sequence to libtermkey, but the start of F1..F5 on the Linux console, so
+// that [ goes with the byte after it, and waits for it at the end of a read.
 void KeyDecoder::filterAndPush(std::string_view bytes, const KeyDelivery& deliver)
 {
     std::size_t runStart = 0;
@@ -285,10 +297,31 @@ void KeyDecoder::filterAndPush(std::string_view bytes, const KeyDelivery& delive
         if (!IsWatchedByte(bytes[i]))
             continue;
         push(bytes.substr(runStart, i - runStart), deliver);
-        pushWatchedByte(bytes[i], deliver);
         runStart = i + 1;
+        if (bytes[i] == '[' && !discarding_ && startsLinuxFunctionKey()) {
+            if (i + 1 < bytes.size())
+                runStart = i;   // the next run begins with it
+            else
+                bracketHeld_ = true;
+            continue;
+        }
+        pushWatchedByte(bytes[i], deliver);
     }
     push(bytes.substr(runStart), deliver);
+}
+
+void KeyDecoder::releaseHeldBracket(const KeyDelivery& deliver)
+{
+    if (!bracketHeld_)
+        return;
+    bracketHeld_ = false;
+    pushWatchedByte('[', deliver);
+}
+
+bool KeyDecoder::startsLinuxFunctionKey() const
+{
+    std::optional<std::string_view> parameters = openControlSequence();
+    return parameters && parameters->empty();
 }
 
 void KeyDecoder::pushWatchedByte(char byte, const KeyDelivery& deliver)
@@ -355,6 +388,7 @@ bool KeyDecoder::forceKey(const KeyDelivery& deliver)
     termkey_ = fresh;
     partial_ = false;
     filterAndPush(rest, deliver);
+    releaseHeldBracket(deliver);
     return true;
 }
 

@@ -40,12 +40,14 @@ public:
     // waitMs(): a lone Esc then arrives as the Esc key.
     void flushStale(uint64_t nowMs, const KeyDelivery& deliver);
 
-    bool holdsPartialSequence() const { return partial_ || discarding_; }
+    bool holdsPartialSequence() const { return partial_ || discarding_ || bracketHeld_; }
     int waitMs() const;
 
 private:
     void filterAndPush(std::string_view bytes, const KeyDelivery& deliver);
     void pushWatchedByte(char byte, const KeyDelivery& deliver);
+    void releaseHeldBracket(const KeyDelivery& deliver);
+    bool startsLinuxFunctionKey() const;
     void push(std::string_view bytes, const KeyDelivery& deliver);
     bool forceKey(const KeyDelivery& deliver);
     void takeKeys(const KeyDelivery& deliver);
@@ -62,7 +64,8 @@ private:
     // its remaining bytes are discarded. A character-code sequence (u, 27 ~)
     // without its code is ended the same way at its final byte.
     bool discarding_ = false;
-    std::string held_;   // the bytes libtermkey holds, not yet a key
+    bool bracketHeld_ = false;   // a [ after Esc [ waiting for its next byte
+    std::string held_;           // the bytes libtermkey holds, not yet a key
     uint64_t lastByteMs_ = 0;
 };
 

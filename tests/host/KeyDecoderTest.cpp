@@ -146,6 +146,29 @@ TEST_F(LoneEsc, SequenceSplitAcrossReadsIsOneKey)
     EXPECT_EQ(keys, (std::vector<HostKey>{Ext(72), Ext(59), Char(176)}));
 }
 
+// Esc [ [ is a whole sequence to libtermkey, and the start of F1..F5 on the
+// Linux console: a read that ends after it must not cost the key.
+TEST(KeyDecoder, LinuxConsoleFunctionKeySplitAfterEscBracketBracket)
+{
+    KeyDecoder decoder("linux");
+    std::vector<HostKey> keys;
+    auto collect = [&](HostKey key) { keys.push_back(key); };
+    decoder.feed("x\x1b[[", 1000, collect);
+    EXPECT_TRUE(decoder.holdsPartialSequence());
+    decoder.feed("A", 1010, collect);
+    decoder.feed("\x1b\x1b[", 1020, collect);
+    decoder.feed("[", 1030, collect);
+    decoder.feed("E", 1040, collect);
+    EXPECT_EQ(keys, (std::vector<HostKey>{Char('x'), Ext(59), Ext(108)}));   // F1, Alt-F5
+
+    // Nothing follows: the terminal falls silent and the sequence is dropped.
+    decoder.feed("\x1b[[", 2000, collect);
+    decoder.flushStale(2000 + decoder.waitMs(), collect);
+    EXPECT_FALSE(decoder.holdsPartialSequence());
+    decoder.feed("A", 5000, collect);
+    EXPECT_EQ(keys.back(), Char('A'));
+}
+
 TEST_F(LoneEsc, PollingWithoutBytesDeliversNothingElse)
 {
     decoder.flushStale(5000, collect);
