@@ -14,13 +14,6 @@ constexpr std::string_view F2 = "\x1bOQ";   // as an xterm sends it
 constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
 constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
 
-bool sameModes(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
-           a.c_cc[VEOF] == b.c_cc[VEOF];
-}
-
 TEST(PeerTerminalTest, CallerHangsUpInAChatTheDoorEndsAndTheSysopsTerminalIsRestored)
 {
     DoorUnderTest door(Transport::Tcp);
@@ -62,7 +55,7 @@ TEST(PeerTerminalTest, CallerHangsUpInAChatTheDoorEndsAndTheSysopsTerminalIsRest
     EXPECT_NE(terminal.find("\x1b[?25h", entered), std::string::npos) << "the cursor was not shown again";
     // The door's last words are printed on the terminal it gave back.
     EXPECT_NE(terminal.find(CarrierDropped, left), std::string::npos) << Printable(terminal.substr(left));
-    EXPECT_TRUE(sameModes(door.sysopPty()->modes(), door.sysopModesAtStart()))
+    EXPECT_TRUE(SameTerminalModes(door.sysopPty()->modes(), door.sysopModesAtStart()))
         << "the terminal modes were not put back";
 }
 

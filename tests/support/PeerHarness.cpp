@@ -30,9 +30,6 @@ constexpr int InheritedLineFd = 3;
 constexpr const char* OutputFileName = "door-output.txt";
 
 // Line 1 port, 5 speed, 10 name, 19 minutes left, 20 graphics.
-constexpr const char* DoorSys =
-    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nRemote Tester\r\n"
-    "Some Town\r\n555-1212\r\n555-1212\r\nSECRET\r\n100\r\n12\r\n01-01-99\r\n1800\r\n30\r\nGR\r\n";
 
 int remainingMs(Clock::time_point deadline)
 {
@@ -300,13 +297,20 @@ std::string MissingInOrder(std::string_view stream, const std::vector<std::strin
     return {};
 }
 
+bool SameTerminalModes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
+           a.c_cc[VEOF] == b.c_cc[VEOF];
+}
+
 // --- DoorUnderTest -----------------------------------------------------------
 
 DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup) : transport_(transport)
 {
     install_.writeConfig(setup.config);
     install_.writeControlFile(setup.controlFile);
-    install_.writeFile("DOOR.SYS", DoorSys);
+    install_.writeFile("DOOR.SYS", setup.doorSys);
     install_.writeScreen(setup.screen);
     install_.writeCallers(setup.callers);
     switch (transport_) {
@@ -344,6 +348,12 @@ DoorUnderTest::~DoorUnderTest()
 
 bool DoorUnderTest::start(bool sysopTerminal)
 {
+    launch(sysopTerminal);
+    return awaitLine(DefaultWaitMs);
+}
+
+void DoorUnderTest::launch(bool sysopTerminal)
+{
     std::string port = std::to_string(port_);
     std::string setting;
     switch (transport_) {
@@ -370,7 +380,6 @@ bool DoorUnderTest::start(bool sysopTerminal)
     spawn(environment);
     if (sysopPty_)
         sysop_.attach(sysopPty_->takeMaster());
-    return awaitLine(DefaultWaitMs);
 }
 
 void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>& environment)
@@ -549,6 +558,23 @@ std::optional<int> DoorUnderTest::waitExit(int ms)
         sysop_.pump();
     }
     return exitCode_;
+}
+
+std::string DoorUnderTest::sysopTerminalProblem()
+{
+    constexpr std::string_view enter = "\x1b[?1049h", leave = "\x1b[?1049l", showCursor = "\x1b[?25h";
+    if (!sysopPty_)
+        return "the door had no sysop terminal";
+    const std::string& terminal = sysop_.received();
+    std::size_t entered = terminal.rfind(enter);
+    std::size_t left = terminal.rfind(leave);
+    if (entered != std::string::npos && (left == std::string::npos || left < entered))
+        return "the alternate screen was not left";
+    if (entered != std::string::npos && terminal.find(showCursor, entered) == std::string::npos)
+        return "the cursor was not shown again";
+    if (!SameTerminalModes(sysopPty_->modes(), sysopModesAtStart_))
+        return "the terminal modes were not put back";
+    return {};
 }
 
 std::string DoorUnderTest::doorOutput()

@@ -99,10 +99,16 @@ private:
 // The installation every peer test starts from: a DOOR.SYS session on COM1
 // for "Remote Tester" with 30 minutes, three callers on two pages, prompt
 // "MORE", return text "BYE", small delays.
+// Line 1 port, 5 speed, 10 name, 19 minutes left, 20 graphics.
+constexpr const char* StandardDoorSys =
+    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nRemote Tester\r\n"
+    "Some Town\r\n555-1212\r\n555-1212\r\nSECRET\r\n100\r\n12\r\n01-01-99\r\n1800\r\n30\r\nGR\r\n";
+
 struct PeerSetup {
     kestriva::ConfigRecord config;
     std::string screen;             // the sysop's ANSI screen, SCREEN.ANS
     std::string controlFile = "BBSTYPE DOORSYS\r\nSTATUS ON\r\n";
+    std::string doorSys = StandardDoorSys;
     std::vector<testing_support::CallerEntry> callers;
 };
 PeerSetup StandardSetup();
@@ -129,6 +135,9 @@ std::string Printable(std::string_view bytes, std::size_t limit = 4000);
 // is missing and where the search was.
 std::string MissingInOrder(std::string_view stream, const std::vector<std::string>& fragments);
 
+// The terminal modes a door must give back: flags and the keys that matter.
+bool SameTerminalModes(const termios& a, const termios& b);
+
 // One run of the real door with a caller on COM1.
 class DoorUnderTest {
 public:
@@ -142,6 +151,11 @@ public:
     // its output goes to a file. Returns once the door holds the line (for
     // the pty: it put it in raw mode), false when it did not in time.
     bool start(bool sysopTerminal = false);
+    // Starts the door without waiting for it to take the line (a door that
+    // is to end before it opens one).
+    void launch(bool sysopTerminal = false);
+
+    testing_support::DoorInstallation& installation() { return install_; }
 
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
@@ -168,6 +182,11 @@ public:
     // What the door printed on its standard output and error (or, with a
     // sysop terminal, on that terminal).
     std::string doorOutput();
+
+    // Empty when the door, started with a sysop terminal, gave that
+    // terminal back: the alternate screen left, the cursor shown, the modes
+    // as they were; otherwise what is wrong.
+    std::string sysopTerminalProblem();
 
 private:
     bool awaitLine(int ms);
