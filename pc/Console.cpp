@@ -80,7 +80,7 @@ void putGlyph(uint8_t ch)
 // one part in a few hundred of the wall clock.
 constexpr unsigned EmptyPollsBeforeIdle = 150;
 constexpr int64_t IdleShareDivisor = 250;
-constexpr int64_t ShortestIdleUs = 10000;
+constexpr int64_t ShortestIdleUs = 20000;
 constexpr int64_t LongestIdleUs = 50000;
 constexpr int ReadKeyIdleMs = 20;
 // Empty tests before a program idle that mark a key wait (for the keys a
