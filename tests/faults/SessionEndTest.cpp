@@ -129,7 +129,11 @@ TEST(SessionEndTest, CallerWhoStopsReadingThenGoesAwayEndsTheDoor)
     int status = 0;
     EXPECT_EQ(::waitpid(door.pid(), &status, WNOHANG), 0) << "the door ended while the line was full";
     door.caller().hangUp();
-    std::optional<int> code = door.waitExit(PromptExitMs * 2);
+    // The door's character output does not test the carrier: the rest of the
+    // screen is still drawn on the local screen before the next key wait
+    // notices the hang-up, which takes many seconds in a sanitizer build.
+    constexpr int RestOfScreenDrawnMs = 60000;
+    std::optional<int> code = door.waitExit(RestOfScreenDrawnMs);
     ASSERT_TRUE(code) << "the door still runs after the caller went away";
     EXPECT_EQ(*code, 0);
     EXPECT_NE(door.doorOutput().find(CarrierDropped), std::string::npos);
