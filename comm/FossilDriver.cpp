@@ -63,10 +63,9 @@ std::string textAt(uint16_t segment, uint16_t offset, std::size_t limit)
     return text;
 }
 
-uint8_t ordinaryRateCode(int32_t bps)
+// The codes both tables share: the classic rates up to 38400.
+uint8_t classicRateCode(int32_t bps)
 {
-    if (bps > 76800) return 0x80;
-    if (bps >= 57601) return 0x60;
     switch (bps) {
     case 300: return 0x40;
     case 600: return 0x60;
@@ -76,10 +75,16 @@ uint8_t ordinaryRateCode(int32_t bps)
     case 9600: return 0xE0;
     default: break;
     }
-    if (bps >= 9601 && bps <= 19200) return 0x00;
     if (bps >= 19201 && bps <= 38400) return 0x20;
-    if (bps >= 38401 && bps <= 57600) return 0x40;
     return 0x00;
+}
+
+uint8_t ordinaryRateCode(int32_t bps)
+{
+    if (bps > 76800) return 0x80;
+    if (bps >= 57601) return 0x60;
+    if (bps >= 38401) return 0x40;
+    return classicRateCode(bps);
 }
 
 // A BNU driver takes the rates above 38400 with its marker in BX and CX.
@@ -88,18 +93,7 @@ uint8_t bnuRateCode(int32_t bps, bool& marker)
     marker = bps > 38400;
     if (bps > 57600) return 0x80;
     if (bps >= 38401) return 0x60;
-    switch (bps) {
-    case 300: return 0x40;
-    case 600: return 0x60;
-    case 1200: return 0x80;
-    case 2400: return 0xA0;
-    case 4800: return 0xC0;
-    case 9600: return 0xE0;
-    default: break;
-    }
-    if (bps >= 9601 && bps <= 19200) return 0x00;
-    if (bps >= 19201 && bps <= 38400) return 0x20;
-    return 0x00;
+    return classicRateCode(bps);
 }
 
 } // namespace
