@@ -5,19 +5,17 @@
 #include "pc/Machine.h"
 #include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
+#include "pc/UartRegisters.h"
 
 namespace pc::com {
 namespace {
 
-enum Register : uint16_t {
-    Data = 0,
-    InterruptEnable = 1,
-    LineControl = 3,
-    ModemControl = 4,
-    LineStatusRegister = 5,
-    ModemStatusRegister = 6,
-    Scratch = 7,
-};
+using uart::Register;
+using uart::Data;
+using uart::InterruptEnable;
+using uart::LineControl;
+using uart::ModemControl;
+using uart::Scratch;
 
 constexpr uint8_t DivisorLatch = 0x80;
 constexpr uint8_t DtrAndRts = 0x03;
@@ -39,8 +37,8 @@ bool Present(uint16_t port)
     return InPort(reg(port, Scratch)) == ProbeValue;
 }
 
-uint8_t LineStatus(uint16_t port) { return InPort(reg(port, LineStatusRegister)); }
-uint8_t ModemStatus(uint16_t port) { return InPort(reg(port, ModemStatusRegister)); }
+uint8_t LineStatus(uint16_t port) { return InPort(reg(port, uart::LineStatus)); }
+uint8_t ModemStatus(uint16_t port) { return InPort(reg(port, uart::ModemStatus)); }
 bool Carrier(uint16_t port) { return ModemStatus(port) & CarrierDetect; }
 uint8_t ReadData(uint16_t port) { return InPort(reg(port, Data)); }
 void WriteData(uint16_t port, uint8_t byte) { OutPort(reg(port, Data), byte); }

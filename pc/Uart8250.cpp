@@ -6,20 +6,12 @@
 
 #include "pc/Machine.h"
 #include "pc/ServicePoints.h"
+#include "pc/UartRegisters.h"
 
 namespace pc {
 namespace {
 
-enum Register : uint16_t {
-    Data = 0,
-    InterruptEnable = 1,
-    Identification = 2,
-    LineControl = 3,
-    ModemControl = 4,
-    LineStatus = 5,
-    ModemStatus = 6,
-    Scratch = 7,
-};
+using namespace uart;
 
 // Interrupt enable bits.
 constexpr uint8_t ReceivedDataEnable = 0x01;
