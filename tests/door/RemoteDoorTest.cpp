@@ -21,11 +21,6 @@ using testing_support::ScreenRow;
 
 namespace {
 
-// Line 1 port, 5 speed, 10 name, 19 minutes, 20 graphics.
-const char* const DoorSys =
-    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nRemote Tester\r\n"
-    "Some Town\r\n555-1212\r\n555-1212\r\nSECRET\r\n100\r\n12\r\n01-01-99\r\n1800\r\n30\r\nGR\r\n";
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -80,7 +75,7 @@ protected:
         config.DateMode = 0;
         install.writeConfig(config);
         install.writeControlFile("BBSTYPE DOORSYS\r\n");
-        install.writeFile("DOOR.SYS", DoorSys);
+        install.writeFile("DOOR.SYS", testing_support::RemoteCallerDoorSys);
         install.writeScreen("\x1b[2J\x1b[1;1H\x1b[1;33mLAST CALLERS\x1b[0m\x1a");
         install.writeCallers({
             {"Alice Example", "Ally", "Springfield", 14400, 12, "10:01", "10:31", 0},

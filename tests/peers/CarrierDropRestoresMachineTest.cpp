@@ -106,8 +106,7 @@ TEST_P(CarrierDropRestoresMachineTest, VectorAndMaskArePutBack)
     testing_support::DoorInstallation install;
     install.writeConfig(setup.config);
     install.writeControlFile(setup.controlFile);
-    install.writeFile("DOOR.SYS", "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nRemote Tester\r\n"
-                                  "Some Town\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\nGR\r\n");
+    install.writeFile("DOOR.SYS", setup.doorSys);
     install.writeScreen(setup.screen);
     install.writeCallers(setup.callers);
     install.prepareRun();

@@ -23,6 +23,12 @@ struct CallerEntry {
 
 std::vector<uint8_t> EncodeLastCall(const CallerEntry& caller);
 
+// A DOOR.SYS of a remote caller on COM1 at 38400, "Remote Tester" with 30
+// minutes and ANSI (line 1 port, 5 speed, 10 name, 19 minutes, 20 graphics).
+constexpr const char* RemoteCallerDoorSys =
+    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nRemote Tester\r\n"
+    "Some Town\r\n555-1212\r\n555-1212\r\nSECRET\r\n100\r\n12\r\n01-01-99\r\n1800\r\n30\r\nGR\r\n";
+
 // A record with every effect off and delays 0, columns 1, 30, 50, 60, 66, 72.
 kestriva::ConfigRecord PlainConfig();
 

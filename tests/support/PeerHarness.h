@@ -99,10 +99,7 @@ private:
 // The installation every peer test starts from: a DOOR.SYS session on COM1
 // for "Remote Tester" with 30 minutes, three callers on two pages, prompt
 // "MORE", return text "BYE", small delays.
-// Line 1 port, 5 speed, 10 name, 19 minutes left, 20 graphics.
-constexpr const char* StandardDoorSys =
-    "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nRemote Tester\r\n"
-    "Some Town\r\n555-1212\r\n555-1212\r\nSECRET\r\n100\r\n12\r\n01-01-99\r\n1800\r\n30\r\nGR\r\n";
+constexpr const char* StandardDoorSys = testing_support::RemoteCallerDoorSys;
 
 struct PeerSetup {
     kestriva::ConfigRecord config;
