@@ -1,6 +1,8 @@
 // The setup program as a sysop runs it: in a real terminal (tmux), driven by
 // keys sent to it, its screen read back from the terminal.
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,19 +50,24 @@ std::string Output(const std::string& command)
 // 80x25 pane.
 class TmuxPane {
 public:
-    explicit TmuxPane(const std::string& directory) : socket_(directory + "/tmux.socket") {}
+    // The server starts with remain-on-exit already set, so that a program
+    // that ends at once still leaves its pane and exit status behind.
+    explicit TmuxPane(const std::string& directory)
+        : socket_(directory + "/tmux.socket"), config_(directory + "/tmux.conf")
+    {
+        std::ofstream(config_) << "set-option -g remain-on-exit on\n";
+    }
     ~TmuxPane() { tmux("kill-server"); }
 
     std::string tmux(const std::string& arguments) const
     {
-        return Output("tmux -S " + Quoted(socket_) + " -f /dev/null " + arguments + " 2>/dev/null");
+        return Output("tmux -S " + Quoted(socket_) + " -f " + Quoted(config_) + " " + arguments + " 2>/dev/null");
     }
 
     void start(const std::string& directory, const std::string& program, int columns = 80, int rows = 25)
     {
         tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
-             Quoted(directory) + " -e COLORTERM=truecolor " + Quoted(program) +
-             " \\; set-option -g remain-on-exit on");
+             Quoted(directory) + " -e COLORTERM=truecolor " + Quoted(program));
     }
 
     void keys(const std::string& names) const { tmux("send-keys " + names); }
@@ -80,6 +87,7 @@ public:
 
 private:
     std::string socket_;
+    std::string config_;
 };
 
 // Waits for a condition, for a generous while, polling the pane.
