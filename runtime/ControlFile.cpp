@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t ControlFileNameLimit = 79;
 constexpr std::size_t PieceLimit = 80;
 constexpr std::size_t LineLimit = 255;
+constexpr std::size_t DropFilePathLimit = 255;
 
 struct ControlLine {
     std::string keyword;    // first word, upper case
@@ -184,9 +185,13 @@ void applySwitch(char letter, const std::string& value)
         DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(value));
         break;
     case 'P':
-        StoreSessionText(DoorSession.DropFilePath, value, 255);
-        if (DoorSession.DropFilePath.empty() || DoorSession.DropFilePath.back() != '\\')
-            StoreSessionText(DoorSession.DropFilePath, DoorSession.DropFilePath + "\\", 255);
+        // The path always ends in its backslash: a longer one gives up its
+        // last character for it rather than the backslash.
+        if (!value.empty() && value.back() == '\\')
+            StoreSessionText(DoorSession.DropFilePath, value, DropFilePathLimit);
+        else
+            StoreSessionText(DoorSession.DropFilePath, value.substr(0, DropFilePathLimit - 1) + "\\",
+                             DropFilePathLimit);
         break;
     case 'R':
         DoorSession.LocalRip = true;

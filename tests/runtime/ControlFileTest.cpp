@@ -101,6 +101,8 @@ TEST_F(ControlFileTest, SwitchesAreReadFirstAndTheForcedModeWinsOverTheFile)
 
     ASSERT_EQ(read("BBSTYPE DOORSYS\r\n", {"/F"}), 0);
     EXPECT_EQ(DoorSession.BbsType, 0);
+    ASSERT_EQ(read("", {"/P" + std::string(300, 'd')}), 0);
+    EXPECT_EQ(DoorSession.DropFilePath, std::string(254, 'D') + "\\");   // the backslash is kept
     ASSERT_EQ(read("BBSTYPE DOORSYS\r\nMAXTIME\r\n", {"/Pdrop\\"}), 0);
     EXPECT_EQ(DoorSession.BbsType, 11);
     EXPECT_EQ(DoorSession.MaxMinutes, 0);
