@@ -73,6 +73,8 @@ void showLocalOffNotice()
     pc::crt::GotoXY(1, 1);
 }
 
+// For texts at hand; sequences that must be built are built only for a
+// remote caller.
 void sendUnlessLocal(std::string_view sequence)
 {
     if (!DoorSession.LocalMode)
@@ -170,7 +172,8 @@ void DoorSetColor(uint8_t foreground)
         return;
     if (!DoorSession.LocalDisplayOff)
         LocalTextColor(foreground);
-    sendUnlessLocal(ColorSequence(foreground, CurrentForeground, CurrentBackground));
+    if (!DoorSession.LocalMode)
+        DoorSendRaw(ColorSequence(foreground, CurrentForeground, CurrentBackground));
     CurrentForeground = foreground;
 }
 
@@ -181,7 +184,8 @@ void DoorSetBackground(uint8_t background)
     if (!DoorSession.LocalDisplayOff)
         LocalTextBackground(background);
     CurrentBackground = background;
-    sendUnlessLocal(BackgroundSequence(background, CurrentForeground));
+    if (!DoorSession.LocalMode)
+        DoorSendRaw(BackgroundSequence(background, CurrentForeground));
 }
 
 void DoorSetColorPair(uint8_t foreground, uint8_t background)
@@ -204,7 +208,8 @@ void DoorSetColorPair(uint8_t foreground, uint8_t background)
         LocalTextColor(foreground);
         LocalTextBackground(background);
     }
-    sendUnlessLocal(ColorPairSequence(foreground, background, CurrentForeground));
+    if (!DoorSession.LocalMode)
+        DoorSendRaw(ColorPairSequence(foreground, background, CurrentForeground));
     CurrentForeground = foreground;
     CurrentBackground = background;
 }
@@ -212,7 +217,8 @@ void DoorSetColorPair(uint8_t foreground, uint8_t background)
 void DoorGotoXY(int16_t column, int16_t row)
 {
     pc::crt::GotoXY(column, row);
-    sendUnlessLocal("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f");
+    if (!DoorSession.LocalMode)
+        DoorSendRaw("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f");
 }
 
 void DoorClearScreen()
