@@ -65,24 +65,24 @@ void RunServicePoints()
     // handler reads registers); those accesses must not recurse.
     if (runningPolls)
         return;
-    runningPolls = true;
-    struct Guard {
-        ~Guard() { runningPolls = false; }
-    } guard;
-    if (polls().empty()) {
-        CheckPendingSignal();
-        return;
+    {
+        runningPolls = true;
+        struct Guard {
+            ~Guard() { runningPolls = false; }
+        } guard;
+        // A poll may add or remove polls (a test's scripted caller hanging
+        // up): the walk then starts over after the last poll that ran.
+        int lastRun = 0;
+        for (auto it = polls().begin(); it != polls().end();) {
+            uint64_t changesBefore = pollListChanges;
+            lastRun = it->first;
+            std::shared_ptr<ServicePoll> running = it->second;
+            (*running)();
+            it = changesBefore == pollListChanges ? std::next(it) : polls().upper_bound(lastRun);
+        }
     }
-    // A poll may add or remove polls (a test's scripted caller hanging up):
-    // the walk then starts over after the last poll that ran.
-    int lastRun = 0;
-    for (auto it = polls().begin(); it != polls().end();) {
-        uint64_t changesBefore = pollListChanges;
-        lastRun = it->first;
-        std::shared_ptr<ServicePoll> running = it->second;
-        (*running)();
-        it = changesBefore == pollListChanges ? std::next(it) : polls().upper_bound(lastRun);
-    }
+    // Outside the walk: the end of the program that a signal asks for runs
+    // the exit handlers, which must still find the devices served.
     CheckPendingSignal();
 }
 

@@ -21,10 +21,22 @@ namespace {
 constexpr uint8_t Com1Vector = 0x0C;
 constexpr uint16_t MaskRegister = 0x21;
 
-TEST(SignalRestoresMachineTest, TermAtThePromptPutsTheVectorAndMaskBack)
+struct SignalCase {
+    const char* name;
+    const char* mark;    // the signal comes once the caller has seen this
+    std::size_t screenSize;
+};
+
+class SignalRestoresMachineTest : public ::testing::TestWithParam<SignalCase> {};
+
+// At the prompt, and in the middle of a long screen, where the exit
+// handling has to flush a full transmit buffer through the line.
+TEST_P(SignalRestoresMachineTest, TermPutsTheVectorAndMaskBack)
 {
     testing_support::BootTestMachine();
     peers::PeerSetup setup = peers::StandardSetup();
+    if (GetParam().screenSize > 0)
+        setup.screen = peers::LargeScreen(GetParam().screenSize);
     testing_support::DoorInstallation install;
     install.writeConfig(setup.config);
     install.writeControlFile(setup.controlFile);
@@ -40,8 +52,8 @@ TEST(SignalRestoresMachineTest, TermAtThePromptPutsTheVectorAndMaskBack)
     host::InstallSignalHandlers(&terminal);
     const pc::InterruptHandler vectorBefore = pc::GetIntVec(Com1Vector);
     const uint8_t maskBefore = pc::InPort(MaskRegister);
-    caller.whileRunning([signalled = false](testing_support::CallerLine& line) mutable {
-        if (!signalled && line.received().find(peers::Prompt) != std::string::npos) {
+    caller.whileRunning([signalled = false, mark = std::string(GetParam().mark)](testing_support::CallerLine& line) mutable {
+        if (!signalled && line.received().find(mark) != std::string::npos) {
             std::raise(SIGTERM);
             signalled = true;
         }
@@ -58,5 +70,10 @@ TEST(SignalRestoresMachineTest, TermAtThePromptPutsTheVectorAndMaskBack)
     EXPECT_EQ(pc::InPort(MaskRegister), maskBefore) << "the interrupt mask was not put back";
     caller.hangUp();
 }
+
+INSTANTIATE_TEST_SUITE_P(Phases, SignalRestoresMachineTest,
+                         ::testing::Values(SignalCase{"AtThePrompt", "MORE", 0},
+                                           SignalCase{"InTheScreen", "LAST CALLERS", 256 * 1024}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
