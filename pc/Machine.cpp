@@ -171,6 +171,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
     if (ChooseLocalScreen() == LocalScreen::Terminal) {
         std::string problem = terminal->open();
         if (!problem.empty()) {
+            host::InstallSignalHandlers(nullptr);
             std::fprintf(stderr, "%s\n", problem.c_str());
             return 1;
         }
