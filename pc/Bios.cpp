@@ -27,7 +27,6 @@ void videoService(Registers& r)
         break;
     case 0x01:
         cursorShape = r.cx;
-        MarkVideoDirty();
         break;
     case 0x03:
         r.cx = cursorShape;

@@ -29,8 +29,4 @@ uint8_t* VideoMemory();
 constexpr uint16_t ScratchSegment = 0x9000;
 constexpr std::size_t ScratchBytes = 0x10000;
 
-// Video memory changes since the last call (the screen renderer asks).
-bool TakeVideoDirty();
-void MarkVideoDirty();
-
 } // namespace pc

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "pc/IoBus.h"
-#include "pc/Memory.h"
 
 namespace pc {
 namespace {
@@ -58,7 +57,6 @@ public:
             uint8_t v = value & 63;
             (writeComponent == 0 ? entry.red : writeComponent == 1 ? entry.green : entry.blue) = v;
             advance(writeIndex, writeComponent);
-            MarkVideoDirty();
         }
     }
 
