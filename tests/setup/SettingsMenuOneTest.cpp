@@ -124,15 +124,6 @@ TEST(SettingsMenuOne, BackToMainWithEnterStillRewritesTheFile)
     ExpectFileHolds(run, ValidRecord(), Tail);
 }
 
-// One Enter on a picker: what it stores and what the menu then shows.
-struct PickerCase {
-    const char* name;
-    int item;
-    std::function<void(ConfigRecord&)> stored;
-    std::function<void(ConfigRecord&)> expected;
-    std::string shown;
-};
-
 TEST(SettingsMenuOne, EachPickerStepsOnceAndWrapsPerItsCycle)
 {
     const PickerCase cases[] = {

@@ -124,14 +124,6 @@ TEST(SettingsMenuTwo, AFullCallTextTakesNoSixthCharacterButCanBeTypedOver)
     run.runToEnd(0);
 }
 
-struct PickerCase {
-    const char* name;
-    int item;
-    std::function<void(ConfigRecord&)> stored;
-    std::function<void(ConfigRecord&)> expected;
-    std::string shown;
-};
-
 TEST(SettingsMenuTwo, EachPickerContinuesFromTheStoredValue)
 {
     const PickerCase cases[] = {

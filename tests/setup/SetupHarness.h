@@ -114,4 +114,14 @@ void ExpectFileHolds(const SetupRun& run, const kestriva::ConfigRecord& expected
 // The labels and the bar in the settings screens and the main menu.
 constexpr uint8_t Attr(uint8_t foreground, uint8_t background) { return static_cast<uint8_t>(background << 4 | foreground); }
 
+// One Enter on a picker item: the record before it, the record it must
+// leave, and what the menu then shows.
+struct PickerCase {
+    const char* name;
+    int item;
+    std::function<void(kestriva::ConfigRecord&)> stored;
+    std::function<void(kestriva::ConfigRecord&)> expected;
+    std::string shown;
+};
+
 } // namespace setup_test
