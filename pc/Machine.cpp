@@ -154,6 +154,12 @@ void PresentScreen(bool force)
 
 void CheckPendingSignal()
 {
+    // With the interrupt flag clear the program is inside a driver's
+    // critical section or an interrupt handler: ending there would leave
+    // the exit handlers waiting on interrupts that never come. The signal
+    // stays pending until the next point with interrupts enabled.
+    if (!InterruptsEnabled())
+        return;
     if (int signal = host::TakePendingSignal())
         Halt(128 + signal);
 }

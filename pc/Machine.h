@@ -28,7 +28,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body);
 // the defined points; force draws even between the usual intervals.
 void PresentScreen(bool force = false);
 
-// Asked at defined points: a signal arrived, the program must end.
+// Asked at defined points: a signal arrived, the program must end (at the
+// first such point with interrupts enabled).
 void CheckPendingSignal();
 
 } // namespace pc

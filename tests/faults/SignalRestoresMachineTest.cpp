@@ -25,12 +25,15 @@ struct SignalCase {
     const char* name;
     const char* mark;    // the signal comes once the caller has seen this
     std::size_t screenSize;
+    bool withInterruptsOff;   // only at a point where the interrupt flag is clear
 };
 
 class SignalRestoresMachineTest : public ::testing::TestWithParam<SignalCase> {};
 
 // At the prompt, and in the middle of a long screen, where the exit
-// handling has to flush a full transmit buffer through the line.
+// handling has to flush a full transmit buffer through the line; also at a
+// port access the driver makes with interrupts disabled, where ending at
+// once would leave the transmitter without its interrupt for good.
 TEST_P(SignalRestoresMachineTest, TermPutsTheVectorAndMaskBack)
 {
     testing_support::BootTestMachine();
@@ -52,8 +55,11 @@ TEST_P(SignalRestoresMachineTest, TermPutsTheVectorAndMaskBack)
     host::InstallSignalHandlers(&terminal);
     const pc::InterruptHandler vectorBefore = pc::GetIntVec(Com1Vector);
     const uint8_t maskBefore = pc::InPort(MaskRegister);
-    caller.whileRunning([signalled = false, mark = std::string(GetParam().mark)](testing_support::CallerLine& line) mutable {
-        if (!signalled && line.received().find(mark) != std::string::npos) {
+    caller.whileRunning([signalled = false, mark = std::string(GetParam().mark),
+                         interruptsOff = GetParam().withInterruptsOff](testing_support::CallerLine& line) mutable {
+        if (signalled || (interruptsOff && pc::InterruptsEnabled()))
+            return;
+        if (line.received().find(mark) != std::string::npos) {
             std::raise(SIGTERM);
             signalled = true;
         }
@@ -72,8 +78,9 @@ TEST_P(SignalRestoresMachineTest, TermPutsTheVectorAndMaskBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, SignalRestoresMachineTest,
-                         ::testing::Values(SignalCase{"AtThePrompt", "MORE", 0},
-                                           SignalCase{"InTheScreen", "LAST CALLERS", 256 * 1024}),
+                         ::testing::Values(SignalCase{"AtThePrompt", "MORE", 0, false},
+                                           SignalCase{"InTheScreen", "LAST CALLERS", 256 * 1024, false},
+                                           SignalCase{"InTheScreenWithInterruptsOff", "LAST CALLERS", 256 * 1024, true}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
