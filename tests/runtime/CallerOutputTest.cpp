@@ -186,8 +186,11 @@ TEST_F(CallerOutputTest, ChatWrapsWordsAtTheMarginOnBothScreens)
 
 TEST_F(CallerOutputTest, FileDisplayStopPurgesAndSendsALineEnd)
 {
+    // Long enough that the display outlasts the line's idle read interval
+    // many times over, however fast the machine: the key is seen mid-file.
+    constexpr std::size_t FileSize = 256 * 1024;
     testing_support::ScratchDirectory directory;
-    directory.write("BIG.ANS", std::string(5000, 'z'));
+    directory.write("BIG.ANS", std::string(FileSize, 'z'));
     caller->whileRunning([stopped = false](CallerLine& line) mutable {
         if (!stopped && line.received().size() > 0) {
             line.type("\x0b");
@@ -198,7 +201,7 @@ TEST_F(CallerOutputTest, FileDisplayStopPurgesAndSendsALineEnd)
     std::string bytes = sent();
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
-    EXPECT_LT(bytes.size(), 5000u);
+    EXPECT_LT(bytes.size(), FileSize);
 }
 
 TEST_F(CallerOutputTest, RipQueryRaisesTheLevelOnlyForARipAnswer)
