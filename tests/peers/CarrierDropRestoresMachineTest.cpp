@@ -135,8 +135,9 @@ TEST_P(CarrierDropRestoresMachineTest, VectorAndMaskArePutBack)
     EXPECT_TRUE(handlerInstalled) << "the door never took IRQ 4: nothing to put back";
     EXPECT_EQ(pc::GetIntVec(Com1Vector), vectorBefore) << "the UART's vector was left in place";
     EXPECT_EQ(pc::InPort(MaskRegister), maskBefore) << "the interrupt mask was not put back";
-    if (phase == Phase::Chat)
+    if (phase == Phase::Chat) {
         EXPECT_TRUE(chat.greeted) << "the chat never opened";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPhase, CarrierDropRestoresMachineTest,

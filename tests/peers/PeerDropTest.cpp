@@ -89,10 +89,12 @@ TEST_P(PeerDropTest, TheDoorEndsAtOnceWithItsCarrierLine)
     std::string output = door.doorOutput();
     EXPECT_NE(output.find(CarrierDropped), std::string::npos) << output;
     EXPECT_EQ(output.find("not available"), std::string::npos) << output;
-    if (phase == Phase::List)
+    if (phase == Phase::List) {
         EXPECT_EQ(PlainText(caller.received()).find("Bob Local"), std::string::npos) << "the drop came too late";
-    if (phase == Phase::FileDisplay)
+    }
+    if (phase == Phase::FileDisplay) {
         EXPECT_EQ(caller.received().find(ScreenEnd), std::string::npos) << "the drop came too late";
+    }
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hungUp);
     RecordProperty("msAfterHangUp", static_cast<int>(took.count()));
 }

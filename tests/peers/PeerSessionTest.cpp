@@ -68,8 +68,9 @@ TEST_P(PeerSessionTest, TheCallerPagesThroughTheListAndTheDoorEndsNormally)
     EXPECT_EQ(MissingInOrder(caller.received(), TwoPages), "") << Printable(caller.received());
     EXPECT_EQ(caller.received().find("Evil\x1b"), std::string::npos);
     EXPECT_EQ(caller.received().find("\x1b[?1049h"), std::string::npos) << "the sysop's screen went to the caller";
-    if (door.linePty())
+    if (door.linePty()) {
         EXPECT_TRUE(door.linePty()->modes().c_lflag & ICANON) << "the caller's line was not given back";
+    }
     std::string output = door.doorOutput();
     EXPECT_EQ(output.find(CarrierDropped), std::string::npos) << output;
     EXPECT_EQ(output.find("not available"), std::string::npos) << output;

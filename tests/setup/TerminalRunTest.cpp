@@ -82,7 +82,9 @@ public:
         rows.resize(25);
         return rows;
     }
-    bool dead() const { return tmux("display-message -p '#{pane_dead}'") == "1\n"; }
+    // The pane can be seen dead (its terminal closed) a moment before the
+    // program's exit status is known: dead means both.
+    bool dead() const { return tmux("display-message -p '#{pane_dead}:#{pane_dead_status}'").size() > 3; }
     int exitStatus() const { return std::atoi(tmux("display-message -p '#{pane_dead_status}'").c_str()); }
 
 private:
