@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,9 +52,10 @@ std::string Output(const std::string& command)
 class TmuxPane {
 public:
     // The server starts with remain-on-exit already set, so that a program
-    // that ends at once still leaves its pane and exit status behind.
+    // that ends at once still leaves its pane (and the screen it left) behind.
     explicit TmuxPane(const std::string& directory)
-        : socket_(directory + "/tmux.socket"), config_(directory + "/tmux.conf")
+        : socket_(directory + "/tmux.socket"), config_(directory + "/tmux.conf"),
+          exitStatusFile_(directory + "/exit-status")
     {
         std::ofstream(config_) << "set-option -g remain-on-exit on\n";
     }
@@ -66,8 +68,12 @@ public:
 
     void start(const std::string& directory, const std::string& program, int columns = 80, int rows = 25)
     {
+        // The pane's shell writes the exit status down: tmux itself can be
+        // slow to collect a child that ended on a loaded machine.
+        std::filesystem::remove(exitStatusFile_);
+        const std::string command = Quoted(program) + "; echo $? > " + Quoted(exitStatusFile_);
         tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
-             Quoted(directory) + " -e COLORTERM=truecolor " + Quoted(program));
+             Quoted(directory) + " -e COLORTERM=truecolor " + Quoted(command));
     }
 
     void keys(const std::string& names) const { tmux("send-keys " + names); }
@@ -82,14 +88,19 @@ public:
         rows.resize(25);
         return rows;
     }
-    // The pane can be seen dead (its terminal closed) a moment before the
-    // program's exit status is known: dead means both.
-    bool dead() const { return tmux("display-message -p '#{pane_dead}:#{pane_dead_status}'").size() > 3; }
-    int exitStatus() const { return std::atoi(tmux("display-message -p '#{pane_dead_status}'").c_str()); }
+    bool dead() const { return !exitStatusText().empty() && exitStatusText().back() == '\n'; }
+    int exitStatus() const { return std::atoi(exitStatusText().c_str()); }
 
 private:
+    std::string exitStatusText() const
+    {
+        std::ifstream file(exitStatusFile_);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
     std::string socket_;
     std::string config_;
+    std::string exitStatusFile_;
 };
 
 // Waits for a condition, for a generous while, polling the pane.
@@ -177,7 +188,7 @@ TEST_F(SetupInTerminal, FadesInEditsSavesAndSaysGoodbye)
     pane.keys("Escape");
     ASSERT_TRUE(WaitFor([&] { return RowHas(pane, 12, "KESTRIVA SETUP") && RowHas(pane, 14, "SETTiNGS 1"); }));
     pane.keys("Escape");
-    ASSERT_TRUE(WaitFor([&] { return pane.dead(); })) << "the program did not end";
+    ASSERT_TRUE(WaitFor([&] { return pane.dead(); })) << "the program did not end:\n" << pane.tmux("capture-pane -p");
     EXPECT_EQ(pane.exitStatus(), 0);
     // What the terminal shows now and what scrolled off its top.
     std::string shown = pane.tmux("capture-pane -p -S -100");
