@@ -19,7 +19,8 @@
 #include "tests/support/TestMachine.h"
 
 using testing_support::CallerLine;
-using testing_support::ScreenRow;
+using testing_support::ScreenShows;
+using testing_support::WithPromptRunsFolded;
 
 namespace {
 
@@ -28,31 +29,12 @@ const char* const DoorSys =
     "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nDriver Tester\r\n"
     "Some Town\r\n555-1212\r\n555-1212\r\nSECRET\r\n100\r\n12\r\n01-01-99\r\n1800\r\n30\r\nGR\r\n";
 
-// The prompt is redrawn until the caller's key arrives, so how often it
-// appears depends on timing: a run of redraws counts as one.
-std::string withPromptRunsFolded(std::string bytes)
-{
-    const std::string redraw = "\x1b[23;1fMORE";
-    for (std::size_t at = bytes.find(redraw); at != std::string::npos; at = bytes.find(redraw, at + 1))
-        while (bytes.compare(at + redraw.size(), redraw.size(), redraw) == 0)
-            bytes.erase(at + redraw.size(), redraw.size());
-    return bytes;
-}
-
 // Both pages of the list and the closing text reached the caller.
 bool wholeListReceived(const std::string& bytes)
 {
     std::size_t first = bytes.find("LAST CALLERS");
     return first != std::string::npos && bytes.find("LAST CALLERS", first + 1) != std::string::npos &&
            bytes.find("BYE") != std::string::npos;
-}
-
-bool screenShows(const std::string& text)
-{
-    for (int row = 1; row <= 25; ++row)
-        if (ScreenRow(row).find(text) != std::string::npos)
-            return true;
-    return false;
 }
 
 struct Session {
@@ -129,7 +111,7 @@ protected:
             DoorMain();
         });
         caller->hangUp();
-        session.callerReceived = withPromptRunsFolded(caller->received());
+        session.callerReceived = WithPromptRunsFolded(caller->received());
         session.driverInfo = DriverInfo;
         return session;
     }
@@ -250,8 +232,8 @@ TEST_F(DriverSessionTest, AFossilThatIsAbsentOrRefusesThePortEndsWithItsLines)
         SCOPED_TRACE(settings[0].second);
         Session session = run("FOSSIL\r\n", settings);
         EXPECT_EQ(session.exitCode, 0);
-        EXPECT_TRUE(screenShows("Fossil was not initialized properly! You should change to INTERNAL"));
-        EXPECT_TRUE(screenShows("communications routines."));
+        EXPECT_TRUE(ScreenShows("Fossil was not initialized properly! You should change to INTERNAL"));
+        EXPECT_TRUE(ScreenShows("communications routines."));
         EXPECT_EQ(session.driverInfo, settings[0].second == "none" ? "" : pc::DefaultFossilIdentification);
         EXPECT_EQ(session.callerReceived, "");
         // The exit handler still flushes and closes, as after any open.
@@ -289,8 +271,8 @@ TEST_F(DriverSessionTest, ADigiBoardThatIsAbsentOrRefusesThePortEndsWithItsLine)
         SCOPED_TRACE(settings.empty() ? "absent" : settings[0].second);
         Session session = run("DIGI\r\n", settings);
         EXPECT_EQ(session.exitCode, 0);
-        EXPECT_TRUE(screenShows("DigiDriver was not initialized properly!"));
-        EXPECT_FALSE(screenShows("Fossil was not initialized"));
+        EXPECT_TRUE(ScreenShows("DigiDriver was not initialized properly!"));
+        EXPECT_FALSE(ScreenShows("Fossil was not initialized"));
         EXPECT_EQ(session.callerReceived, "");
         if (settings.empty()) {
             EXPECT_EQ(session.driverInfo, " ") << "no name, no version, no board";
@@ -305,7 +287,7 @@ TEST_F(DriverSessionTest, CarrierLostBehindEitherDriverEndsTheDoorCleanly)
         SCOPED_TRACE(keywords);
         Session session = run(keywords, {{"KESTRIVA_DIGI", "present"}});
         EXPECT_EQ(session.exitCode, 0);
-        EXPECT_TRUE(screenShows("Carrier Dropped, returning to BBS."));
+        EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
         EXPECT_NE(session.callerReceived.find("MORE"), std::string::npos);
         EXPECT_EQ(session.callerReceived.find("BYE"), std::string::npos);
     }

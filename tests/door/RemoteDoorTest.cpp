@@ -17,7 +17,8 @@
 #include "tests/support/TestMachine.h"
 
 using testing_support::CallerLine;
-using testing_support::ScreenRow;
+using testing_support::ScreenShows;
+using testing_support::WithPromptRunsFolded;
 
 namespace {
 
@@ -29,40 +30,21 @@ std::string readFile(const std::string& path)
     return bytes.str();
 }
 
-// The prompt is redrawn until the caller's key arrives, so how often it
-// appears depends on timing: a run of redraws counts as one.
-std::string withPromptRunsFolded(std::string bytes)
-{
-    const std::string redraw = "\x1b[23;1fMORE";
-    for (std::size_t at = bytes.find(redraw); at != std::string::npos; at = bytes.find(redraw, at + 1))
-        while (bytes.compare(at + redraw.size(), redraw.size(), redraw) == 0)
-            bytes.erase(at + redraw.size(), redraw.size());
-    return bytes;
-}
-
 // Compares with a transcript kept beside the tests; with
 // KESTRIVA_UPDATE_TRANSCRIPTS set the transcript is written anew instead.
 void expectTranscript(const std::string& name, const std::string& bytes)
 {
     std::string path = std::string(KESTRIVA_FIXTURES) + "/transcripts/" + name;
     if (std::getenv("KESTRIVA_UPDATE_TRANSCRIPTS")) {
-        std::ofstream(path, std::ios::binary) << withPromptRunsFolded(bytes);
+        std::ofstream(path, std::ios::binary) << WithPromptRunsFolded(bytes);
         return;
     }
     std::string expected = readFile(path);
     ASSERT_FALSE(expected.empty()) << "no transcript " << path;
-    std::string folded = withPromptRunsFolded(bytes);
+    std::string folded = WithPromptRunsFolded(bytes);
     if (folded != expected)
         std::ofstream(path + ".actual", std::ios::binary) << folded;
     EXPECT_EQ(folded, expected) << "caller's bytes differ from " << path << " (see .actual beside it)";
-}
-
-bool screenShows(const std::string& text)
-{
-    for (int row = 1; row <= 25; ++row)
-        if (ScreenRow(row).find(text) != std::string::npos)
-            return true;
-    return false;
 }
 
 class RemoteDoorTest : public ::testing::Test {
@@ -123,8 +105,8 @@ TEST_F(RemoteDoorTest, TwoPagesReachTheCallerAsInTheTranscript)
     expectTranscript("remote-two-pages.ans", caller->received());
     // The name typed with an ESC in it reaches the caller with a '?' there.
     EXPECT_NE(caller->received().find("vi\x1b[0;32ml?\x1b[1;30m[2J"), std::string::npos);
-    EXPECT_TRUE(screenShows("REMOTE TESTER"));   // the status line names the caller
-    EXPECT_TRUE(screenShows("29:"));              // and counts down his 30 minutes
+    EXPECT_TRUE(ScreenShows("REMOTE TESTER"));   // the status line names the caller
+    EXPECT_TRUE(ScreenShows("29:"));              // and counts down his 30 minutes
 }
 
 TEST_F(RemoteDoorTest, CarrierDropAtThePromptEndsTheDoorCleanly)
@@ -134,7 +116,7 @@ TEST_F(RemoteDoorTest, CarrierDropAtThePromptEndsTheDoorCleanly)
             line.hangUp();
     });
     EXPECT_EQ(runDoor(), 0);
-    EXPECT_TRUE(screenShows("Carrier Dropped, returning to BBS."));
+    EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
 }
 
 TEST_F(RemoteDoorTest, CarrierDropAtAnEmptyPromptIsNoticedToo)
@@ -147,7 +129,7 @@ TEST_F(RemoteDoorTest, CarrierDropAtAnEmptyPromptIsNoticedToo)
             line.hangUp();
     });
     EXPECT_EQ(runDoor(), 0);
-    EXPECT_TRUE(screenShows("Carrier Dropped, returning to BBS."));
+    EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
 }
 
 TEST_F(RemoteDoorTest, RipAnswerIsTakenAndTheListStillFollows)

@@ -41,11 +41,7 @@ TEST_P(SignalRestoresMachineTest, TermPutsTheVectorAndMaskBack)
     if (GetParam().screenSize > 0)
         setup.screen = peers::LargeScreen(GetParam().screenSize);
     testing_support::DoorInstallation install;
-    install.writeConfig(setup.config);
-    install.writeControlFile(setup.controlFile);
-    install.writeFile("DOOR.SYS", setup.doorSys);
-    install.writeScreen(setup.screen);
-    install.writeCallers(setup.callers);
+    peers::InstallSetup(setup, install);
     install.prepareRun();
     testing_support::CallerLine caller(1);
 

@@ -36,14 +36,6 @@ const char* phaseName(Phase phase)
     return "?";
 }
 
-bool screenShows(std::string_view text)
-{
-    for (int row = 1; row <= 25; ++row)
-        if (testing_support::ScreenRow(row).find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 bool has(CallerLine& line, std::string_view text) { return line.received().find(text) != std::string::npos; }
 
 struct ChatState {
@@ -104,11 +96,7 @@ TEST_P(CarrierDropRestoresMachineTest, VectorAndMaskArePutBack)
         setup.config.FlashDelay = 100;
     }
     testing_support::DoorInstallation install;
-    install.writeConfig(setup.config);
-    install.writeControlFile(setup.controlFile);
-    install.writeFile("DOOR.SYS", setup.doorSys);
-    install.writeScreen(setup.screen);
-    install.writeCallers(setup.callers);
+    peers::InstallSetup(setup, install);
     install.prepareRun();
     CallerLine caller(1);
 
@@ -131,7 +119,7 @@ TEST_P(CarrierDropRestoresMachineTest, VectorAndMaskArePutBack)
     pc::RemoveServicePoll(watch);
 
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(screenShows(peers::CarrierDropped)) << "the door did not end for the lost carrier";
+    EXPECT_TRUE(testing_support::ScreenShows(peers::CarrierDropped)) << "the door did not end for the lost carrier";
     EXPECT_TRUE(handlerInstalled) << "the door never took IRQ 4: nothing to put back";
     EXPECT_EQ(pc::GetIntVec(Com1Vector), vectorBefore) << "the UART's vector was left in place";
     EXPECT_EQ(pc::InPort(MaskRegister), maskBefore) << "the interrupt mask was not put back";

@@ -11,17 +11,9 @@
 #include "tests/support/DoorInstallation.h"
 #include "tests/support/TestMachine.h"
 
-using testing_support::ScreenRow;
+using testing_support::ScreenShows;
 
 namespace {
-
-bool screenShows(const std::string& text)
-{
-    for (int row = 1; row <= 25; ++row)
-        if (ScreenRow(row).find(text) != std::string::npos)
-            return true;
-    return false;
-}
 
 class DoorStartupTest : public ::testing::Test {
 protected:
@@ -52,8 +44,8 @@ TEST_F(DoorStartupTest, LocalSessionWithAnsiTakesTheStatusColoursAndShowsTheEnvi
     EXPECT_EQ(CurrentForeground, 7);   // the environment lines end on light grey on black
     EXPECT_EQ(CurrentBackground, 0);
     EXPECT_EQ(MultitaskerKind, 6);      // DOS 5 or later without the network kind
-    EXPECT_TRUE(screenShows("Dos 5.0+ Detected"));
-    EXPECT_FALSE(screenShows("Checking for RIP"));
+    EXPECT_TRUE(ScreenShows("Dos 5.0+ Detected"));
+    EXPECT_FALSE(ScreenShows("Checking for RIP"));
     EXPECT_FALSE(PortOpened);
     EXPECT_EQ(pc::GetExitProc(), &DoorExitHandler);
 }
@@ -64,7 +56,7 @@ TEST_F(DoorStartupTest, LocalRipSwitchGivesGraphicsLevelFiveAndKeepsTheColours)
     EXPECT_EQ(DoorSession.GraphicsLevel, 5);
     EXPECT_EQ(CurrentBackground, 0);
     EXPECT_EQ(MultitaskerKind, 5);
-    EXPECT_TRUE(screenShows("Dos 5.0 with Network Detected"));
+    EXPECT_TRUE(ScreenShows("Dos 5.0 with Network Detected"));
 }
 
 TEST_F(DoorStartupTest, CallerNamesAreUpperCasedAndCutToThirtyCharacters)

@@ -61,6 +61,15 @@ kestriva::ConfigRecord PlainConfig()
     return c;
 }
 
+std::string WithPromptRunsFolded(std::string bytes)
+{
+    const std::string redraw = "\x1b[23;1fMORE";
+    for (std::size_t at = bytes.find(redraw); at != std::string::npos; at = bytes.find(redraw, at + 1))
+        while (bytes.compare(at + redraw.size(), redraw.size(), redraw) == 0)
+            bytes.erase(at + redraw.size(), redraw.size());
+    return bytes;
+}
+
 DoorInstallation::DoorInstallation()
 {
     char pattern[] = "/tmp/kestriva-door-XXXXXX";

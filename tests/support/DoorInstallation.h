@@ -32,6 +32,11 @@ constexpr const char* RemoteCallerDoorSys =
 // A record with every effect off and delays 0, columns 1, 30, 50, 60, 66, 72.
 kestriva::ConfigRecord PlainConfig();
 
+// The caller's bytes with each run of redraws of PlainConfig's prompt
+// folded into one: the prompt is redrawn until the caller's key arrives, so
+// how often it appears depends on timing.
+std::string WithPromptRunsFolded(std::string bytes);
+
 class DoorInstallation {
 public:
     DoorInstallation();

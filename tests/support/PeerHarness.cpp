@@ -217,6 +217,15 @@ termios TestPty::modes() const
 
 // --- the installation and the stream -----------------------------------------
 
+void InstallSetup(const PeerSetup& setup, testing_support::DoorInstallation& install)
+{
+    install.writeConfig(setup.config);
+    install.writeControlFile(setup.controlFile);
+    install.writeFile("DOOR.SYS", setup.doorSys);
+    install.writeScreen(setup.screen);
+    install.writeCallers(setup.callers);
+}
+
 PeerSetup StandardSetup()
 {
     PeerSetup setup;
@@ -308,11 +317,7 @@ bool SameTerminalModes(const termios& a, const termios& b)
 
 DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup) : transport_(transport)
 {
-    install_.writeConfig(setup.config);
-    install_.writeControlFile(setup.controlFile);
-    install_.writeFile("DOOR.SYS", setup.doorSys);
-    install_.writeScreen(setup.screen);
-    install_.writeCallers(setup.callers);
+    InstallSetup(setup, install_);
     switch (transport_) {
     case Transport::Pty:
     case Transport::StdioTerminal:

@@ -109,6 +109,8 @@ struct PeerSetup {
     std::vector<testing_support::CallerEntry> callers;
 };
 PeerSetup StandardSetup();
+// Writes the setup's files into an installation.
+void InstallSetup(const PeerSetup& setup, testing_support::DoorInstallation& install);
 
 // Marks in the caller's stream.
 constexpr std::string_view RipQuery = "\x1b[!";

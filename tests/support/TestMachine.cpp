@@ -39,6 +39,14 @@ std::string ScreenRow(int row)
     return text;
 }
 
+bool ScreenShows(std::string_view text)
+{
+    for (int row = 1; row <= pc::ScreenRows; ++row)
+        if (ScreenRow(row).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 uint8_t CellChar(int column, int row)
 {
     return pc::VideoMemory()[((row - 1) * pc::ScreenColumns + column - 1) * 2];

@@ -3,6 +3,7 @@
 // clock, and helpers to read the screen.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "pc/Clock.h"
 
@@ -17,6 +18,8 @@ int RunAsProgram(const std::function<void()>& body);
 
 // The characters of screen row (1-based) of page 0, all 80 of them.
 std::string ScreenRow(int row);
+// Whether any row of page 0 holds the text.
+bool ScreenShows(std::string_view text);
 // The character and attribute of one cell (1-based).
 uint8_t CellChar(int column, int row);
 uint8_t CellAttr(int column, int row);
