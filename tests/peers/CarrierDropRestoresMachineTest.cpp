@@ -21,20 +21,7 @@ namespace {
 constexpr uint8_t Com1Vector = 0x0C;   // IRQ 4
 constexpr uint16_t MaskRegister = 0x21;
 
-enum class Phase { StartUp, RipWait, FileDisplay, List, Prompt, Chat };
-
-const char* phaseName(Phase phase)
-{
-    switch (phase) {
-    case Phase::StartUp: return "StartUp";
-    case Phase::RipWait: return "RipWait";
-    case Phase::FileDisplay: return "FileDisplay";
-    case Phase::List: return "List";
-    case Phase::Prompt: return "Prompt";
-    case Phase::Chat: return "Chat";
-    }
-    return "?";
-}
+using peers::Phase;
 
 bool has(CallerLine& line, std::string_view text) { return line.received().find(text) != std::string::npos; }
 
@@ -131,6 +118,6 @@ TEST_P(CarrierDropRestoresMachineTest, VectorAndMaskArePutBack)
 INSTANTIATE_TEST_SUITE_P(EveryPhase, CarrierDropRestoresMachineTest,
                          ::testing::Values(Phase::StartUp, Phase::RipWait, Phase::FileDisplay, Phase::List,
                                            Phase::Prompt, Phase::Chat),
-                         [](const ::testing::TestParamInfo<Phase>& info) { return phaseName(info.param); });
+                         [](const ::testing::TestParamInfo<Phase>& info) { return peers::PhaseName(info.param); });
 
 } // namespace

@@ -12,28 +12,14 @@ using namespace peers;
 
 namespace {
 
-enum class Phase { StartUp, RipWait, FileDisplay, List, Prompt };
-
 struct DropCase {
     Phase phase;
     Transport transport;
 };
 
-std::string phaseName(Phase phase)
-{
-    switch (phase) {
-    case Phase::StartUp: return "StartUp";
-    case Phase::RipWait: return "RipWait";
-    case Phase::FileDisplay: return "FileDisplay";
-    case Phase::List: return "List";
-    case Phase::Prompt: return "Prompt";
-    }
-    return "?";
-}
-
 std::string caseName(const ::testing::TestParamInfo<DropCase>& info)
 {
-    return phaseName(info.param.phase) + "Over" + TransportName(info.param.transport);
+    return std::string(PhaseName(info.param.phase)) + "Over" + TransportName(info.param.transport);
 }
 
 // A screen long enough to be still on its way when the caller hangs up (the
@@ -79,6 +65,8 @@ TEST_P(PeerDropTest, TheDoorEndsAtOnceWithItsCarrierLine)
     case Phase::Prompt:
         ASSERT_TRUE(door.waitForCaller(Prompt)) << Printable(caller.received());
         break;
+    case Phase::Chat:
+        FAIL() << "a chat needs the sysop's F2, which a door in a process of its own cannot be given";
     }
     caller.hangUp();
     auto hungUp = std::chrono::steady_clock::now();

@@ -226,6 +226,19 @@ void InstallSetup(const PeerSetup& setup, testing_support::DoorInstallation& ins
     install.writeCallers(setup.callers);
 }
 
+const char* PhaseName(Phase phase)
+{
+    switch (phase) {
+    case Phase::StartUp: return "StartUp";
+    case Phase::RipWait: return "RipWait";
+    case Phase::FileDisplay: return "FileDisplay";
+    case Phase::List: return "List";
+    case Phase::Prompt: return "Prompt";
+    case Phase::Chat: return "Chat";
+    }
+    return "?";
+}
+
 PeerSetup StandardSetup()
 {
     PeerSetup setup;

@@ -109,6 +109,10 @@ struct PeerSetup {
     std::vector<testing_support::CallerEntry> callers;
 };
 PeerSetup StandardSetup();
+
+// Where in a session the caller can go away, in the order a session meets them.
+enum class Phase { StartUp, RipWait, FileDisplay, List, Prompt, Chat };
+const char* PhaseName(Phase phase);
 // Writes the setup's files into an installation.
 void InstallSetup(const PeerSetup& setup, testing_support::DoorInstallation& install);
 
