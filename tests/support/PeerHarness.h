@@ -157,6 +157,8 @@ public:
     // Starts the door without waiting for it to take the line (a door that
     // is to end before it opens one).
     void launch(bool sysopTerminal = false);
+    // After launch: until the door holds the line (what start waits for).
+    bool awaitLine(int ms);
 
     testing_support::DoorInstallation& installation() { return install_; }
 
@@ -192,7 +194,6 @@ public:
     std::string sysopTerminalProblem();
 
 private:
-    bool awaitLine(int ms);
     void spawn(const std::vector<std::pair<std::string, std::string>>& environment);
     void killIfRunning();
 
