@@ -372,8 +372,12 @@ void UartWaitSent(uint8_t port)
     if (!openPort(port))
         return;
     uint16_t base = baseOf(port);
-    // Each register read is a point where the handler can run.
-    while (!(record(port).Status & UartOutputEmpty) || (in(base, InterruptEnableRegister) & TransmitterInterrupt)) {
+    // Each register read is a point where the handler can run: one is made
+    // in every round, also while output is still queued.
+    for (;;) {
+        bool transmitterArmed = in(base, InterruptEnableRegister) & TransmitterInterrupt;
+        if ((record(port).Status & UartOutputEmpty) && !transmitterArmed)
+            return;
     }
 }
 

@@ -59,6 +59,7 @@ void DescriptorLine::adopt(int inputFd, int outputFd, bool owned)
 {
     input_ = inputFd;
     output_ = outputFd;
+    batch_.reserve(BatchLimit + ReadChunk);
     owned_ = owned;
     savedInputFlags_ = makeNonBlocking(inputFd);
     savedOutputFlags_ = outputFd == inputFd ? savedInputFlags_ : makeNonBlocking(outputFd);
@@ -100,6 +101,7 @@ void DescriptorLine::restoreDescriptors()
 void DescriptorLine::markGone()
 {
     gone_ = true;
+    announceNews();   // carrier drops
     batch_.clear();
     written_ = 0;
 }
@@ -121,6 +123,7 @@ std::size_t DescriptorLine::receive(uint8_t* into, std::size_t room)
     uint8_t raw[ReadChunk];
     ssize_t count = ::read(input_, raw, std::min(room, ReadChunk));
     if (count > 0) {
+        announceNews();   // more may be waiting: asked again at once
         if (telnet_)
             return telnet_->fromPeer(raw, static_cast<std::size_t>(count), into);
         std::memcpy(into, raw, static_cast<std::size_t>(count));
@@ -136,17 +139,32 @@ std::size_t DescriptorLine::receive(uint8_t* into, std::size_t room)
     return 0;
 }
 
+void DescriptorLine::startBatch()
+{
+    batch_.clear();
+    written_ = 0;
+    oldestQueued_ = Clock::now();
+}
+
 void DescriptorLine::queueForPeer(const uint8_t* bytes, std::size_t count)
 {
     if (gone_)
         return;
-    if (written_ == batch_.size()) {
-        batch_.clear();
-        written_ = 0;
-    }
-    if (batch_.empty())
-        oldestQueued_ = Clock::now();
+    if (written_ == batch_.size())
+        startBatch();
     batch_.insert(batch_.end(), bytes, bytes + count);
+    if (pendingOutput() >= FlushThreshold)
+        announceNews();
+}
+
+// The byte path of a plain line: one append, the clock read once a batch.
+void DescriptorLine::queueByte(uint8_t byte)
+{
+    if (written_ == batch_.size())
+        startBatch();
+    batch_.push_back(byte);
+    if (batch_.size() - written_ == FlushThreshold)
+        announceNews();
 }
 
 bool DescriptorLine::send(uint8_t byte)
@@ -158,7 +176,7 @@ bool DescriptorLine::send(uint8_t byte)
     if (telnet_)
         telnet_->toPeer(&byte, 1);
     else
-        queueForPeer(&byte, 1);
+        queueByte(byte);
     return true;
 }
 
@@ -228,5 +246,11 @@ ModemLines DescriptorLine::modemLines()
 }
 
 int DescriptorLine::inputDescriptor() const { return gone_ ? -1 : input_; }
+
+void DescriptorLine::inputReadable()
+{
+    nextReadAttempt_ = {};
+    announceNews();
+}
 
 } // namespace host

@@ -30,6 +30,7 @@ public:
     // Carrier while the connection is open; clear-to-send always.
     ModemLines modemLines() override;
     int inputDescriptor() const override;
+    void inputReadable() override;
 
     // Speaks telnet from now on; our offers go out with the next flush.
     void speakTelnet();
@@ -44,7 +45,7 @@ public:
     static constexpr std::size_t BatchLimit = 4096;
 
 protected:
-    DescriptorLine() = default;
+    DescriptorLine() : SerialLine(true) {}
 
     // Starts using the descriptors (the same one for both directions on a
     // socket or tty). Owned descriptors are closed at the end; borrowed ones
@@ -62,6 +63,8 @@ protected:
 
 private:
     void queueForPeer(const uint8_t* bytes, std::size_t count);
+    void queueByte(uint8_t byte);
+    void startBatch();
     bool writeSome();   // false when the host takes nothing now
     void restoreDescriptors();
     bool stillTheSameFile(int fd) const;

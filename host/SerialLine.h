@@ -29,7 +29,20 @@ struct LineFraming {
 
 class SerialLine {
 public:
+    SerialLine() = default;
     virtual ~SerialLine() = default;
+
+    // News for the UART: input may be waiting, the batch is due, the modem
+    // lines may have moved. A line that announces its news is served at the
+    // defined points only when it has some (and now and then); one that
+    // cannot tell always has news, and is served at every point.
+    bool hasNews() const { return news_; }
+    // The UART serves the line now: the news is taken.
+    void takeNews() { news_ = !announcesNews_; }
+
+    // An idle wait found the input descriptor readable: the next receive
+    // reads it, whenever it last found nothing.
+    virtual void inputReadable() {}
 
     // Reads at most room bytes of what has arrived. Returns how many.
     virtual std::size_t receive(uint8_t* into, std::size_t room) = 0;
@@ -78,6 +91,15 @@ public:
         (void)ms;
         return true;
     }
+
+protected:
+    // For lines that tell their UART when they have news.
+    explicit SerialLine(bool announcesNews) : announcesNews_(announcesNews) {}
+    void announceNews() { news_ = true; }
+
+private:
+    bool announcesNews_ = false;
+    bool news_ = true;
 };
 
 } // namespace host

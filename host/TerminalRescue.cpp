@@ -151,5 +151,6 @@ void InstallSignalHandlers(Terminal* terminal)
 }
 
 int TakePendingSignal() { return pendingSignal.exchange(0); }
+bool SignalPending() { return pendingSignal.load(std::memory_order_relaxed) != 0; }
 
 } // namespace host

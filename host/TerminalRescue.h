@@ -29,5 +29,6 @@ bool TakeTerminalResized();
 // action.
 void InstallSignalHandlers(Terminal* terminal);
 int TakePendingSignal();   // 0 when none
+bool SignalPending();      // without taking it
 
 } // namespace host

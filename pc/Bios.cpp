@@ -74,7 +74,7 @@ void dosService(Registers& r)
 void idle(unsigned& counter)
 {
     ++counter;
-    IdleWait(IdleServiceMs);
+    IdleCall(IdleServiceMs);
 }
 
 void multiplexService(Registers& r)

@@ -86,6 +86,16 @@ constexpr int ReadKeyIdleMs = 20;
 // test types when the program waits).
 constexpr unsigned EmptyPollsOfAKeyWait = 8;
 
+constexpr int64_t LongestDelaySleepUs = 50000;
+
+// From now to the start of the given tick of the monotonic millisecond clock.
+int64_t microsecondsUntilTick(uint64_t tickMs)
+{
+    auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return std::max<int64_t>(static_cast<int64_t>(tickMs) * 1000 - now.count(), 1);
+}
+
 int64_t microsecondsSince(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since).count();
@@ -216,8 +226,9 @@ bool KeyPressed()
 {
     if (state.pendingScanCode >= 0)
         return true;
-    PresentScreen();
-    RunServicePoints();
+    // The sysop's terminal is read and drawn at the full points; between
+    // them the answer comes from the keyboard buffer.
+    ServeAccessPoint();
     if (KeyboardHasKey()) {
         state.emptyPolls = 0;
         return true;
@@ -284,10 +295,13 @@ void Delay(unsigned milliseconds)
         RunServicePoints();
         return;
     }
+    // The delay ends at the millisecond tick its length names, and each
+    // sleep ends there too, not a whole millisecond later: a loop of short
+    // delays takes what its delays say.
     uint64_t deadline = MonotonicMs() + milliseconds;
     for (uint64_t now = MonotonicMs(); now < deadline; now = MonotonicMs()) {
-        IdleWait(static_cast<int>(std::min<uint64_t>(deadline - now, 50)));
-        KeyboardHasKey();   // takes what the terminal sent, so the next wait blocks again
+        IdleWaitMicroseconds(static_cast<int>(std::min(microsecondsUntilTick(deadline), LongestDelaySleepUs)));
+        KeyboardHasKey();
     }
 }
 

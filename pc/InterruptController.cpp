@@ -32,6 +32,7 @@ class ControllerPair : public IoDevice {
 public:
     std::array<Controller, 2> chips;
     std::vector<IrqSource> sources;
+    std::vector<uint16_t (*)()> plainSources;
 
     bool claims(uint16_t port) const override
     {
@@ -65,6 +66,8 @@ public:
     uint16_t raisedLines() const
     {
         uint16_t lines = 0;
+        for (uint16_t (*source)() : plainSources)
+            lines |= source();
         for (const IrqSource& source : sources)
             lines |= source();
         return lines;
@@ -150,10 +153,12 @@ void ResetInterruptControllers()
     controllers.chips[0].mask = 0xF8;   // timer, keyboard and cascade open
     controllers.chips[1].mask = 0xFF;
     controllers.sources.clear();
+    controllers.plainSources.clear();
     AttachIoDevice(&controllers);
 }
 
 void ConnectIrqSource(IrqSource source) { controllers.sources.push_back(std::move(source)); }
+void ConnectIrqLines(uint16_t (*source)()) { controllers.plainSources.push_back(source); }
 
 void DeliverPendingInterrupts()
 {

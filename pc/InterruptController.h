@@ -23,6 +23,8 @@ using IrqSource = std::function<uint16_t()>;
 void ResetInterruptControllers();
 
 void ConnectIrqSource(IrqSource source);
+// The same for a source that is a plain function (the machine's devices).
+void ConnectIrqLines(uint16_t (*source)());
 
 // Delivers every interrupt that may be delivered now; called at the
 // defined points by the devices' poll.

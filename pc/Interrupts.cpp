@@ -36,7 +36,7 @@ void DisableInterrupts() { interruptFlag = false; }
 void EnableInterrupts()
 {
     interruptFlag = true;
-    RunServicePoints();
+    ServeAccessPoint();
 }
 
 bool InterruptsEnabled() { return interruptFlag; }

@@ -20,7 +20,8 @@ void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode))
 
 void CheckPendingSignal()
 {
-    if (!InterruptsEnabled || !Halt)
+    // Asked at every defined point: one load while no signal has come.
+    if (!host::SignalPending() || !InterruptsEnabled || !Halt)
         return;
     // With the interrupt flag clear the program is inside a driver's
     // critical section or an interrupt handler: ending there would leave

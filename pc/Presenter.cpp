@@ -17,8 +17,10 @@ constexpr uint64_t PresentIntervalMs = 30;
 struct Presenter {
     host::Terminal* terminal = nullptr;
     uint64_t lastPresentMs = 0;
+    uint64_t lastKeyReadMs = 0;
     host::ScreenImage last;
     bool drawnOnce = false;
+    int deviceId = 0;
 };
 
 Presenter presenter;
@@ -52,23 +54,20 @@ bool sameImage(const host::ScreenImage& a, const host::ScreenImage& b)
 // most this often: a key test in a tight loop then costs no system call.
 constexpr uint64_t TerminalReadIntervalMs = 2;
 
-void pollTerminalKeys()
+// Keys go to the keyboard buffer as they come, whether or not the program
+// has taken the ones before: a terminal left readable would wake every idle
+// wait at once.
+void pollTerminalKeys(uint64_t now)
 {
-    if (!presenter.terminal)
+    if (!TakeDescriptorWoke(presenter.terminal->inputDescriptor()) &&
+        now - presenter.lastKeyReadMs < TerminalReadIntervalMs)
         return;
-    static uint64_t lastRead = 0;
-    uint64_t now = MonotonicMs();
-    if (!TakeDescriptorWoke(presenter.terminal->inputDescriptor()) && now - lastRead < TerminalReadIntervalMs)
-        return;
-    lastRead = now;
+    presenter.lastKeyReadMs = now;
     presenter.terminal->pollKeys([](host::HostKey key) { PushKey(PcKey{key.character, key.scanCode}); });
 }
 
-void presentOnTerminal(bool force)
+void presentAt(uint64_t now, bool force)
 {
-    if (!presenter.terminal)
-        return;
-    uint64_t now = MonotonicMs();
     if (!force && presenter.drawnOnce && now - presenter.lastPresentMs < PresentIntervalMs)
         return;
     presenter.lastPresentMs = now;
@@ -80,21 +79,39 @@ void presentOnTerminal(bool force)
     presenter.drawnOnce = true;
 }
 
+void presentOnTerminal(bool force)
+{
+    if (presenter.terminal)
+        presentAt(MonotonicMs(), force);
+}
+
+// At the full points: the terminal's keys are read and the screen drawn
+// as their intervals say; an access point leaves both alone.
+void serveTerminal(PointKind kind)
+{
+    if (kind != PointKind::Full || !presenter.terminal)
+        return;
+    uint64_t now = MonotonicMs();
+    pollTerminalKeys(now);
+    presentAt(now, false);
+}
+
 } // namespace
 
 void StartPresenting(host::Terminal* terminal)
 {
-    presenter = Presenter{};
+    StopPresenting();
     presenter.terminal = terminal;
-    SetKeyboardSource(pollTerminalKeys);
+    presenter.deviceId = AddServicedDevice(serveTerminal);
     SetScreenPresenter(presentOnTerminal);
 }
 
 void StopPresenting()
 {
-    SetKeyboardSource({});
-    presenter.terminal = nullptr;
-    SetScreenPresenter({});
+    if (presenter.deviceId)
+        RemoveServicePoll(presenter.deviceId);
+    presenter = Presenter{};
+    SetScreenPresenter(nullptr);
 }
 
 bool Presenting() { return presenter.terminal != nullptr; }

@@ -49,10 +49,12 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
     return line;
 }
 
-void serviceAll()
+// At an access point only the ports with news are served; interrupts are
+// delivered at every point, as the chips raise them.
+void serviceAll(PointKind kind)
 {
     for (auto& port : ports)
-        if (port)
+        if (port && (kind == PointKind::Full || port->wantsService()))
             port->service();
     DeliverPendingInterrupts();
 }
@@ -96,10 +98,10 @@ void ResetSerialPorts()
         ports[i] = std::make_unique<Uart8250>(bases[i], [i] { return openLineOf(i); });
         AttachIoDevice(ports[i].get());
     }
-    ConnectIrqSource(raisedLines);
+    ConnectIrqLines(raisedLines);
     if (pollId)
         RemoveServicePoll(pollId);
-    pollId = AddServicePoll(serviceAll);
+    pollId = AddServicedDevice(serviceAll);
     if (idlePreparationId)
         RemoveIdlePreparation(idlePreparationId);
     idlePreparationId = AddIdlePreparation(prepareAllForIdle);

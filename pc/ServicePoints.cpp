@@ -3,7 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <map>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -13,105 +13,188 @@
 namespace pc {
 namespace {
 
+// A registered device or poll. Polls are shared, so that one that removes
+// itself while it runs stays alive until it returns.
+struct Entry {
+    int id = 0;
+    ServeFunction serve = nullptr;
+    std::shared_ptr<ServicePoll> poll;
+};
+
+struct IdleDescriptor {
+    int fd = -1;
+    bool woke = false;   // an idle wait found it readable; not taken yet
+};
+
 // The registries are never destroyed: devices held in other statics (the
 // serial ports) unregister from their destructors at program exit, which may
 // come after the end of any static defined here.
-// Shared, so that a poll that removes itself while it runs stays alive
-// until it returns.
-std::map<int, std::shared_ptr<ServicePoll>>& polls()
+std::vector<Entry>& entries()
 {
-    static auto* registered = new std::map<int, std::shared_ptr<ServicePoll>>;
+    static auto* registered = new std::vector<Entry>;
     return *registered;
 }
-std::vector<int>& idleDescriptors()
+std::vector<IdleDescriptor>& idleDescriptors()
 {
-    static auto* fds = new std::vector<int>;
+    static auto* fds = new std::vector<IdleDescriptor>;
     return *fds;
 }
-std::map<int, ServicePoll>& idlePreparations()
+std::vector<Entry>& idlePreparations()
 {
-    static auto* registered = new std::map<int, ServicePoll>;
+    static auto* registered = new std::vector<Entry>;
     return *registered;
 }
-std::vector<int>& wokenDescriptors()
-{
-    static auto* fds = new std::vector<int>;
-    return *fds;
-}
-std::function<void(bool force)>& screenPresenter()
-{
-    static auto* present = new std::function<void(bool force)>;
-    return *present;
-}
-int nextPollId = 1;
+void (*screenPresenter)(bool force) = nullptr;
+int nextId = 1;
 uint64_t idleWaits = 0;
-bool runningPolls = false;
-uint64_t pollListChanges = 0;
+bool walking = false;
+uint64_t listChanges = 0;
+unsigned accessPointsToFull = AccessPointsPerFullPoint;
+int64_t sleptSinceIdleCallUs = 0;
 
-} // namespace
-
-int AddServicePoll(ServicePoll poll)
+std::size_t firstAfter(int id)
 {
-    int id = nextPollId++;
-    polls()[id] = std::make_shared<ServicePoll>(std::move(poll));
-    ++pollListChanges;
-    return id;
+    auto& list = entries();
+    return static_cast<std::size_t>(
+        std::upper_bound(list.begin(), list.end(), id, [](int value, const Entry& e) { return value < e.id; }) -
+        list.begin());
 }
 
-void RemoveServicePoll(int id)
+void walk(PointKind kind)
 {
-    polls().erase(id);
-    ++pollListChanges;
-}
-
-void RunServicePoints()
-{
-    // A poll may touch I/O ports itself (a device raising an interrupt whose
-    // handler reads registers); those accesses must not recurse.
-    if (runningPolls)
+    // A device may touch I/O ports itself (a device raising an interrupt
+    // whose handler reads registers); those accesses must not recurse.
+    if (walking)
         return;
-    {
-        runningPolls = true;
-        struct Guard {
-            ~Guard() { runningPolls = false; }
-        } guard;
-        // A poll may add or remove polls (a test's scripted caller hanging
-        // up): the walk then starts over after the last poll that ran.
-        int lastRun = 0;
-        for (auto it = polls().begin(); it != polls().end();) {
-            uint64_t changesBefore = pollListChanges;
-            lastRun = it->first;
-            std::shared_ptr<ServicePoll> running = it->second;
+    walking = true;
+    struct Guard {
+        ~Guard() { walking = false; }
+    } guard;
+    // A poll may add or remove entries (a test's scripted caller hanging
+    // up): the walk then goes on after the last entry that ran.
+    auto& list = entries();
+    for (std::size_t i = 0; i < list.size();) {
+        uint64_t changesBefore = listChanges;
+        int lastRun = list[i].id;
+        if (list[i].serve) {
+            list[i].serve(kind);
+        } else {
+            std::shared_ptr<ServicePoll> running = list[i].poll;
             (*running)();
-            it = changesBefore == pollListChanges ? std::next(it) : polls().upper_bound(lastRun);
         }
+        i = changesBefore == listChanges ? i + 1 : firstAfter(lastRun);
     }
+}
+
+void servePoint(PointKind kind)
+{
+    walk(kind);
     // Outside the walk: the end of the program that a signal asks for runs
     // the exit handlers, which must still find the devices served.
     CheckPendingSignal();
 }
 
+IdleDescriptor* findIdleDescriptor(int fd)
+{
+    for (IdleDescriptor& entry : idleDescriptors())
+        if (entry.fd == fd)
+            return &entry;
+    return nullptr;
+}
+
+int64_t steadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Blocks in ppoll on the idle descriptors; marks those found readable.
+void blockOnHost(int maxMicroseconds)
+{
+    static std::vector<pollfd> fds;
+    fds.clear();
+    for (const IdleDescriptor& entry : idleDescriptors())
+        fds.push_back(pollfd{entry.fd, POLLIN, 0});
+    timespec timeout{maxMicroseconds / 1000000, (maxMicroseconds % 1000000) * 1000L};
+    int64_t before = steadyMicroseconds();
+    int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+    sleptSinceIdleCallUs += steadyMicroseconds() - before;
+    if (ready <= 0)
+        return;
+    for (const pollfd& fd : fds)
+        if (fd.revents != 0)
+            if (IdleDescriptor* entry = findIdleDescriptor(fd.fd))
+                entry->woke = true;
+}
+
+} // namespace
+
+int AddServicedDevice(ServeFunction serve)
+{
+    int id = nextId++;
+    entries().push_back(Entry{id, serve, nullptr});
+    ++listChanges;
+    return id;
+}
+
+int AddServicePoll(ServicePoll poll)
+{
+    int id = nextId++;
+    entries().push_back(Entry{id, nullptr, std::make_shared<ServicePoll>(std::move(poll))});
+    ++listChanges;
+    return id;
+}
+
+void RemoveServicePoll(int id)
+{
+    auto& list = entries();
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; }), list.end());
+    ++listChanges;
+}
+
+void RunServicePoints()
+{
+    accessPointsToFull = AccessPointsPerFullPoint;
+    servePoint(PointKind::Full);
+}
+
+void ServeAccessPoint()
+{
+    if (walking)
+        return;
+    if (--accessPointsToFull == 0) {
+        RunServicePoints();
+        return;
+    }
+    servePoint(PointKind::Access);
+}
+
 void AddIdleDescriptor(int fd)
 {
-    auto& fds = idleDescriptors();
-    if (std::find(fds.begin(), fds.end(), fd) == fds.end())
-        fds.push_back(fd);
+    if (!findIdleDescriptor(fd))
+        idleDescriptors().push_back(IdleDescriptor{fd, false});
 }
 
 void RemoveIdleDescriptor(int fd)
 {
     auto& fds = idleDescriptors();
-    fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+    fds.erase(std::remove_if(fds.begin(), fds.end(), [fd](const IdleDescriptor& e) { return e.fd == fd; }),
+              fds.end());
 }
 
 int AddIdlePreparation(ServicePoll prepare)
 {
-    int id = nextPollId++;
-    idlePreparations()[id] = std::move(prepare);
+    int id = nextId++;
+    idlePreparations().push_back(Entry{id, nullptr, std::make_shared<ServicePoll>(std::move(prepare))});
     return id;
 }
 
-void RemoveIdlePreparation(int id) { idlePreparations().erase(id); }
+void RemoveIdlePreparation(int id)
+{
+    auto& list = idlePreparations();
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; }), list.end());
+}
 
 void IdleWait(int maxMs) { IdleWaitMicroseconds(maxMs < 0 ? 0 : maxMs * 1000); }
 
@@ -119,43 +202,51 @@ void IdleWaitMicroseconds(int maxMicroseconds)
 {
     ++idleWaits;
     PresentScreen();
-    for (auto& [id, prepare] : idlePreparations())
-        prepare();
+    for (const Entry& prepare : idlePreparations())
+        (*prepare.poll)();
     if (maxMicroseconds < 0)
         maxMicroseconds = 0;
-    if (UsingTestClock()) {
+    if (UsingTestClock())
         AdvanceClock(static_cast<uint64_t>((maxMicroseconds + 999) / 1000));
-    } else {
-        std::vector<pollfd> fds;
-        for (int fd : idleDescriptors())
-            fds.push_back(pollfd{fd, POLLIN, 0});
-        timespec timeout{maxMicroseconds / 1000000, (maxMicroseconds % 1000000) * 1000L};
-        if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) > 0)
-            for (const pollfd& fd : fds)
-                if (fd.revents != 0)
-                    wokenDescriptors().push_back(fd.fd);
-    }
+    else
+        blockOnHost(maxMicroseconds);
     RunServicePoints();
 }
 
-void PresentScreen(bool force)
+void IdleCall(int idleMs)
 {
-    if (screenPresenter())
-        screenPresenter()(force);
+    if (UsingTestClock()) {
+        IdleWait(idleMs);
+        return;
+    }
+    int64_t owed = static_cast<int64_t>(idleMs) * 1000 - sleptSinceIdleCallUs;
+    sleptSinceIdleCallUs = 0;
+    if (owed > 0) {
+        IdleWaitMicroseconds(static_cast<int>(owed));
+    } else {
+        ++idleWaits;
+        RunServicePoints();
+    }
+    sleptSinceIdleCallUs = 0;
 }
-
-void SetScreenPresenter(std::function<void(bool force)> present) { screenPresenter() = std::move(present); }
 
 uint64_t IdleWaitCount() { return idleWaits; }
 
 bool TakeDescriptorWoke(int fd)
 {
-    auto& woken = wokenDescriptors();
-    auto found = std::find(woken.begin(), woken.end(), fd);
-    if (found == woken.end())
+    IdleDescriptor* entry = findIdleDescriptor(fd);
+    if (!entry || !entry->woke)
         return false;
-    woken.erase(found);
+    entry->woke = false;
     return true;
 }
+
+void PresentScreen(bool force)
+{
+    if (screenPresenter)
+        screenPresenter(force);
+}
+
+void SetScreenPresenter(void (*present)(bool force)) { screenPresenter = present; }
 
 } // namespace pc

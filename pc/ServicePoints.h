@@ -3,21 +3,41 @@
 //
 // There is one thread. Host lines, the keyboard and the screen are served
 // only when foreground code touches an I/O port, enables interrupts, tests
-// the keyboard or idles. Devices register a poll function here; idle waits
-// block on the host descriptors the devices name, for a bounded time.
+// the keyboard or idles. Devices register here; idle waits block on the
+// host descriptors the devices name, for a bounded time.
+//
+// A point costs only what changed. At a port access, at enabling interrupts
+// and at a keyboard test (an access point) a device does only what its news
+// asks for (a byte arrived, room on the line, a batch due); every so many
+// access points, and at every wait and idle call (a full point), every
+// device looks at the host as well.
 #include <cstdint>
 #include <functional>
 
 namespace pc {
 
+enum class PointKind {
+    Access,   // a port access, interrupts enabled, a keyboard test
+    Full,     // a wait, an idle call, or the periodic look at the host
+};
+
+// A device served at every defined point by a plain function, told the
+// kind of point; in the order devices were added. Returns an id.
+using ServeFunction = void (*)(PointKind kind);
+int AddServicedDevice(ServeFunction serve);
+
+// A poll runs at every defined point, whatever its kind (tests' scripted
+// callers use these); returns an id for removal.
 using ServicePoll = std::function<void()>;
-
-// A poll runs at every defined point; returns an id for removal.
 int AddServicePoll(ServicePoll poll);
-void RemoveServicePoll(int id);
+void RemoveServicePoll(int id);   // either kind of id
 
-// Runs every registered poll (delivering hardware interrupts as they come).
+// A full point: every device looks at the host (delivering hardware
+// interrupts as they come).
 void RunServicePoints();
+// An access point; every AccessPointsPerFullPoint-th one is a full point.
+void ServeAccessPoint();
+constexpr unsigned AccessPointsPerFullPoint = 64;
 
 // Host descriptors an idle wait also wakes on (readable).
 void AddIdleDescriptor(int fd);
@@ -29,23 +49,31 @@ int AddIdlePreparation(ServicePoll prepare);
 void RemoveIdlePreparation(int id);
 
 // Gives the CPU back to Linux for at most maxMs milliseconds, or until a
-// watched descriptor or the keyboard has input; then runs the service
-// points. With the test clock, the wait advances the clock instead.
+// watched descriptor or the keyboard has input; then runs a full point.
+// With the test clock, the wait advances the clock instead.
 void IdleWait(int maxMs);
 void IdleWaitMicroseconds(int maxMicroseconds);
 
-// How many idle waits the machine has made so far; the keyboard test uses
-// it to see whether the program gives time back on its own.
+// An idle call of the program (the DOS idle interrupt, a multitasker's
+// release): gives back idleMs, less what the program has slept in its own
+// waits since its last idle call, so that a loop which waits on its own
+// and also idles is not slowed down by the idle calls. With the test clock
+// it is an IdleWait of idleMs.
+void IdleCall(int idleMs);
+
+// How many idle waits and idle calls the machine has made so far; the
+// keyboard test uses it to see whether the program gives time back on its own.
 uint64_t IdleWaitCount();
 
-// True once after an idle wait found the descriptor readable.
+// True once after an idle wait found the descriptor readable (it stays
+// marked until taken, however many waits see it).
 bool TakeDescriptorWoke(int fd);
 
 // Draws what changed on the sysop's terminal (no-op without one). Called at
 // the defined points; force draws even between the usual intervals.
 void PresentScreen(bool force = false);
 // What PresentScreen runs: set by the presenter (pc/Presenter) while it
-// draws on a terminal, empty otherwise.
-void SetScreenPresenter(std::function<void(bool force)> present);
+// draws on a terminal, null otherwise.
+void SetScreenPresenter(void (*present)(bool force));
 
 } // namespace pc

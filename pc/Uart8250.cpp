@@ -340,6 +340,9 @@ void Uart8250::service()
 {
     if (plug_ != Plug::Plugged)
         return;
+    line_->takeNews();
+    if (idleDescriptor_ >= 0 && TakeDescriptorWoke(idleDescriptor_))
+        line_->inputReadable();
     takeInput();
     loadReceiver();
     pushTransmitter();

@@ -44,6 +44,9 @@ public:
     // At the defined points: takes what the line received, hands output
     // to it, follows its modem lines.
     void service();
+    // True when service has something to do at an access point: the line
+    // has news, or a byte waits for room on it.
+    bool wantsService() const { return plug_ == Plug::Plugged && (holdingFull_ || line_->hasNews()); }
 
     // Just before the machine idles: the output batch goes out now.
     void prepareForIdle();
