@@ -35,7 +35,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t ScreenBytes = 8 * 1024 * 1024;
-constexpr int DisplayRounds = 3;
+constexpr int DisplayRounds = 3;   // each of door, cat, door with terminal
 constexpr int FirstPageRounds = 5;
 constexpr int NodeCount = 50;
 constexpr std::size_t NodeScreenBytes = 1024 * 1024;
@@ -256,7 +256,7 @@ void measureDisplays()
             ReportBenchResult(what + " / cat", door.rate / catFigures.rate, "ratio");
             ReportBenchResult(what + ", CPU", door.cpuPerMegabyte, "CPU-s/MB");
         }
-        ReportBenchResult("local terminal's cost on" + sink,
+        ReportBenchResult("local terminal's cost, screen display" + sink,
                           100 * (medians(memory).rate / medians(terminal).rate - 1), "% more time");
     }
     ::unlink(path.c_str());
@@ -359,10 +359,16 @@ void measureFiftyNodes()
 
 } // namespace
 
-int main()
+// With arguments, only the parts named: display, firstpage, nodes.
+int main(int argc, char** argv)
 {
-    measureDisplays();
-    measureFirstPages();
-    measureFiftyNodes();
+    std::vector<std::string> parts(argv + 1, argv + argc);
+    auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };
+    if (wanted("display"))
+        measureDisplays();
+    if (wanted("firstpage"))
+        measureFirstPages();
+    if (wanted("nodes"))
+        measureFiftyNodes();
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "pc/Interrupts.h"
 #include "pc/IoBus.h"
+#include "pc/ServicePoints.h"
 
 namespace pc {
 namespace {
@@ -50,6 +51,9 @@ public:
 
     void write(uint16_t port, uint8_t value) override
     {
+        // A mask or an end of interrupt may let a raised line through.
+        if (!sources.empty() || raisedLines() != 0)
+            MarkNews();
         Controller& chip = chipAt(port);
         if (port & 1) {
             chip.mask = value;
@@ -86,9 +90,10 @@ public:
     }
 
     // The line (0-15) to deliver now, or -1.
-    int nextLine() const
+    int nextLine(uint16_t lines) const
     {
-        uint16_t lines = raisedLines();
+        if (lines == 0)
+            return -1;
         int secondLine = highestDeliverable(chips[1], static_cast<uint8_t>(lines >> 8));
         uint8_t firstRequests = static_cast<uint8_t>(lines & ~(1u << CascadeLine));
         if (secondLine >= 0)
@@ -157,18 +162,31 @@ void ResetInterruptControllers()
     AttachIoDevice(&controllers);
 }
 
-void ConnectIrqSource(IrqSource source) { controllers.sources.push_back(std::move(source)); }
-void ConnectIrqLines(uint16_t (*source)()) { controllers.plainSources.push_back(source); }
+void ConnectIrqSource(IrqSource source)
+{
+    controllers.sources.push_back(std::move(source));
+    MarkNews();
+}
 
-void DeliverPendingInterrupts()
+void ConnectIrqLines(uint16_t (*source)())
+{
+    controllers.plainSources.push_back(source);
+    MarkNews();
+}
+
+bool InterruptsNeedWatching() { return !controllers.sources.empty() || controllers.raisedLines() != 0; }
+
+bool DeliverPendingInterrupts()
 {
     for (int delivered = 0; delivered < DeliveriesPerPoint && InterruptsEnabled(); ++delivered) {
-        int line = controllers.nextLine();
+        uint16_t lines = controllers.raisedLines();
+        int line = controllers.nextLine(lines);
         if (line < 0)
-            return;
+            return lines != 0 || !controllers.sources.empty();
         controllers.markInService(line);
         DispatchHardwareInterrupt(vectorFor(line));
     }
+    return InterruptsNeedWatching();
 }
 
 uint8_t InterruptMask(int controller) { return controllers.chips[controller & 1].mask; }

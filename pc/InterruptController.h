@@ -27,8 +27,12 @@ void ConnectIrqSource(IrqSource source);
 void ConnectIrqLines(uint16_t (*source)());
 
 // Delivers every interrupt that may be delivered now; called at the
-// defined points by the devices' poll.
-void DeliverPendingInterrupts();
+// defined points by the devices' poll. Returns InterruptsNeedWatching().
+bool DeliverPendingInterrupts();
+
+// True while a line is raised, or a source is connected that is asked
+// rather than kept up to date (a test's): the next defined point must look.
+bool InterruptsNeedWatching();
 
 // For tests: the registers as the controllers hold them (controller 0 is
 // the first, 1 the second).

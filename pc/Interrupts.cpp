@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "pc/InterruptController.h"
 #include "pc/ServicePoints.h"
 
 namespace pc {
@@ -36,6 +37,8 @@ void DisableInterrupts() { interruptFlag = false; }
 void EnableInterrupts()
 {
     interruptFlag = true;
+    if (InterruptsNeedWatching())
+        MarkNews();   // a raised line is delivered here
     ServeAccessPoint();
 }
 

@@ -1,17 +1,10 @@
 #include "pc/IoBus.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
-
-#include "pc/ServicePoints.h"
 
 namespace pc {
 namespace {
-
-// The ports an ISA card decodes (ten address bits) are looked up in a
-// table filled when devices attach; the few above are searched.
-constexpr std::size_t DecodedPorts = 0x400;
 
 std::vector<IoDevice*>& devices()
 {
@@ -19,50 +12,27 @@ std::vector<IoDevice*>& devices()
     return attached;
 }
 
-std::array<IoDevice*, DecodedPorts>& portTable()
-{
-    static std::array<IoDevice*, DecodedPorts> table{};
-    return table;
-}
-
 void rebuildPortTable()
 {
-    auto& table = portTable();
     for (std::size_t port = 0; port < DecodedPorts; ++port) {
-        table[port] = nullptr;
+        decodedPorts[port] = nullptr;
         for (IoDevice* device : devices()) {
             if (device->claims(static_cast<uint16_t>(port))) {
-                table[port] = device;
+                decodedPorts[port] = device;
                 break;
             }
         }
     }
 }
 
-IoDevice* deviceFor(uint16_t port)
+} // namespace
+
+IoDevice* DeviceAbove(uint16_t port)
 {
-    if (port < DecodedPorts)
-        return portTable()[port];
     for (IoDevice* device : devices())
         if (device->claims(port))
             return device;
     return nullptr;
-}
-
-} // namespace
-
-uint8_t InPort(uint16_t port)
-{
-    ServeAccessPoint();
-    IoDevice* device = deviceFor(port);
-    return device ? device->read(port) : 0xFF;
-}
-
-void OutPort(uint16_t port, uint8_t value)
-{
-    if (IoDevice* device = deviceFor(port))
-        device->write(port, value);
-    ServeAccessPoint();
 }
 
 void AttachIoDevice(IoDevice* device)
@@ -71,10 +41,9 @@ void AttachIoDevice(IoDevice* device)
         return;
     devices().push_back(device);
     // Devices attached earlier keep the ports they claim.
-    auto& table = portTable();
     for (std::size_t port = 0; port < DecodedPorts; ++port)
-        if (!table[port] && device->claims(static_cast<uint16_t>(port)))
-            table[port] = device;
+        if (!decodedPorts[port] && device->claims(static_cast<uint16_t>(port)))
+            decodedPorts[port] = device;
 }
 
 void DetachIoDevice(IoDevice* device)

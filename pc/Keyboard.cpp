@@ -5,11 +5,9 @@
 namespace pc {
 namespace {
 
-std::deque<PcKey>& buffer()
-{
-    static std::deque<PcKey> keys;
-    return keys;
-}
+// Asked at every keyboard test: a plain object, not one made at first use.
+std::deque<PcKey> keys;
+std::deque<PcKey>& buffer() { return keys; }
 std::deque<PcKey>& heldBack()
 {
     static std::deque<PcKey> keys;

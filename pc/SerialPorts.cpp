@@ -56,7 +56,8 @@ void serviceAll(PointKind kind)
     for (auto& port : ports)
         if (port && (kind == PointKind::Full || port->wantsService()))
             port->service();
-    DeliverPendingInterrupts();
+    if (DeliverPendingInterrupts())
+        MarkNews();
 }
 
 void prepareAllForIdle()

@@ -29,10 +29,13 @@ struct IdleDescriptor {
 // The registries are never destroyed: devices held in other statics (the
 // serial ports) unregister from their destructors at program exit, which may
 // come after the end of any static defined here.
+// Asked at every defined point: made once, at the first registration.
+std::vector<Entry>* registeredEntries = nullptr;
 std::vector<Entry>& entries()
 {
-    static auto* registered = new std::vector<Entry>;
-    return *registered;
+    if (!registeredEntries)
+        registeredEntries = new std::vector<Entry>;
+    return *registeredEntries;
 }
 std::vector<IdleDescriptor>& idleDescriptors()
 {
@@ -47,9 +50,7 @@ std::vector<Entry>& idlePreparations()
 void (*screenPresenter)(bool force) = nullptr;
 int nextId = 1;
 uint64_t idleWaits = 0;
-bool walking = false;
 uint64_t listChanges = 0;
-unsigned accessPointsToFull = AccessPointsPerFullPoint;
 int64_t sleptSinceIdleCallUs = 0;
 
 std::size_t firstAfter(int id)
@@ -64,11 +65,11 @@ void walk(PointKind kind)
 {
     // A device may touch I/O ports itself (a device raising an interrupt
     // whose handler reads registers); those accesses must not recurse.
-    if (walking)
+    if (accessPoints.walking || !registeredEntries)
         return;
-    walking = true;
+    accessPoints.walking = true;
     struct Guard {
-        ~Guard() { walking = false; }
+        ~Guard() { accessPoints.walking = false; }
     } guard;
     // A poll may add or remove entries (a test's scripted caller hanging
     // up): the walk then goes on after the last entry that ran.
@@ -142,6 +143,7 @@ int AddServicePoll(ServicePoll poll)
 {
     int id = nextId++;
     entries().push_back(Entry{id, nullptr, std::make_shared<ServicePoll>(std::move(poll))});
+    ++accessPoints.polls;
     ++listChanges;
     return id;
 }
@@ -149,24 +151,31 @@ int AddServicePoll(ServicePoll poll)
 void RemoveServicePoll(int id)
 {
     auto& list = entries();
-    list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; }), list.end());
+    auto found = std::find_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; });
+    if (found == list.end())
+        return;
+    if (found->poll)
+        --accessPoints.polls;
+    list.erase(found);
     ++listChanges;
 }
 
 void RunServicePoints()
 {
-    accessPointsToFull = AccessPointsPerFullPoint;
+    if (!accessPoints.walking) {
+        accessPoints.toFullPoint = AccessPointsPerFullPoint;
+        accessPoints.news = false;
+    }
     servePoint(PointKind::Full);
 }
 
-void ServeAccessPoint()
+void ServeBusyAccessPoint()
 {
-    if (walking)
-        return;
-    if (--accessPointsToFull == 0) {
+    if (accessPoints.toFullPoint == 0) {
         RunServicePoints();
         return;
     }
+    accessPoints.news = false;
     servePoint(PointKind::Access);
 }
 

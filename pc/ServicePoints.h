@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/PendingSignal.h"
+
 namespace pc {
 
 enum class PointKind {
@@ -35,9 +37,40 @@ void RemoveServicePoll(int id);   // either kind of id
 // A full point: every device looks at the host (delivering hardware
 // interrupts as they come).
 void RunServicePoints();
-// An access point; every AccessPointsPerFullPoint-th one is a full point.
-void ServeAccessPoint();
+
+// What an access point asks before it does anything: kept here so that the
+// question costs no call.
+struct AccessPointState {
+    bool walking = false;   // the devices are being served (nested accesses do nothing)
+    bool news = false;      // a device has marked news since the last walk
+    int polls = 0;          // polls registered (they run at every point)
+    unsigned toFullPoint = 64;
+};
+inline AccessPointState accessPoints;
 constexpr unsigned AccessPointsPerFullPoint = 64;
+
+// The access point when it has something to do.
+void ServeBusyAccessPoint();
+
+// An access point; every AccessPointsPerFullPoint-th one is a full point.
+// Devices are walked there only when one has marked news since the last
+// walk, or while polls are registered; otherwise only a pending signal is
+// looked at.
+inline void ServeAccessPoint()
+{
+    if (accessPoints.walking)
+        return;
+    if (--accessPoints.toFullPoint == 0 || accessPoints.news || accessPoints.polls != 0)
+        ServeBusyAccessPoint();
+    else
+        CheckPendingSignal();
+}
+
+// A device has news (its state changed in a way that an access point must
+// look at: an interrupt raised, a byte held for want of room, a line's
+// news, a controller's mask or end of interrupt): the next access point
+// walks the devices. Devices mark again while the news lasts.
+inline void MarkNews() { accessPoints.news = true; }
 
 // Host descriptors an idle wait also wakes on (readable).
 void AddIdleDescriptor(int fd);

@@ -99,6 +99,19 @@ bool Uart8250::plugged()
 
 uint8_t Uart8250::read(uint16_t port)
 {
+    uint8_t value = readRegister(port);
+    refreshRaised();
+    return value;
+}
+
+void Uart8250::write(uint16_t port, uint8_t value)
+{
+    writeRegister(port, value);
+    refreshRaised();
+}
+
+uint8_t Uart8250::readRegister(uint16_t port)
+{
     if (!plugged())
         return 0xFF;
     switch (port - base_) {
@@ -121,7 +134,7 @@ uint8_t Uart8250::read(uint16_t port)
     }
 }
 
-void Uart8250::write(uint16_t port, uint8_t value)
+void Uart8250::writeRegister(uint16_t port, uint8_t value)
 {
     if (!plugged())
         return;
@@ -164,9 +177,14 @@ uint8_t Uart8250::pendingIdentification() const
     return NothingPending;
 }
 
-bool Uart8250::interruptRaised() const
+// After every register access and service: the IRQ output, and news for
+// the next access point while it is raised, a byte waits for room, or the
+// line has news.
+void Uart8250::refreshRaised()
 {
-    return plug_ == Plug::Plugged && (modemControl_ & Out2Bit) && pendingIdentification() != NothingPending;
+    raised_ = plug_ == Plug::Plugged && (modemControl_ & Out2Bit) && pendingIdentification() != NothingPending;
+    if (raised_ || wantsService())
+        MarkNews();
 }
 
 uint8_t Uart8250::readReceiver()
@@ -354,6 +372,7 @@ void Uart8250::service()
     }
     followModemLines();
     updateIdleDescriptor();
+    refreshRaised();
 }
 
 void Uart8250::prepareForIdle()
@@ -374,6 +393,7 @@ void Uart8250::unplug(int drainMs)
     idleDescriptor_ = -1;
     line_.reset();
     plug_ = Plug::Absent;
+    refreshRaised();
 }
 
 } // namespace pc

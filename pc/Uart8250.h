@@ -51,8 +51,10 @@ public:
     // Just before the machine idles: the output batch goes out now.
     void prepareForIdle();
 
-    // The IRQ output: OUT2 is on and an enabled condition is pending.
-    bool interruptRaised() const;
+    // The IRQ output: OUT2 is on and an enabled condition is pending. Kept
+    // up to date by every register access and service, since it is asked
+    // at every defined point.
+    bool interruptRaised() const { return raised_; }
 
     // At the end of a program: output still batched goes out (waiting at
     // most drainMs without progress), then the line is closed.
@@ -70,6 +72,9 @@ private:
     enum class Plug { NotYet, Plugged, Absent };
 
     bool plugged();
+    uint8_t readRegister(uint16_t port);
+    void writeRegister(uint16_t port, uint8_t value);
+    void refreshRaised();
     bool divisorLatch() const { return (lineControl_ & 0x80) != 0; }
     uint8_t pendingIdentification() const;
     uint8_t readReceiver();
@@ -110,6 +115,7 @@ private:
     int busyPolls_ = 0;              // polls in a row with the transmitter held
     int ctsLowReads_ = 0;
     int idleDescriptor_ = -1;
+    bool raised_ = false;
 };
 
 } // namespace pc
