@@ -53,7 +53,7 @@ public:
     {
         // A mask or an end of interrupt may let a raised line through.
         if (!sources.empty() || raisedLines() != 0)
-            MarkNews();
+            MarkInterruptRaised();
         Controller& chip = chipAt(port);
         if (port & 1) {
             chip.mask = value;
@@ -165,13 +165,13 @@ void ResetInterruptControllers()
 void ConnectIrqSource(IrqSource source)
 {
     controllers.sources.push_back(std::move(source));
-    MarkNews();
+    MarkInterruptRaised();
 }
 
 void ConnectIrqLines(uint16_t (*source)())
 {
     controllers.plainSources.push_back(source);
-    MarkNews();
+    MarkInterruptRaised();
 }
 
 bool InterruptsNeedWatching() { return !controllers.sources.empty() || controllers.raisedLines() != 0; }

@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "pc/InterruptController.h"
 #include "pc/ServicePoints.h"
 
 namespace pc {
@@ -11,7 +10,6 @@ namespace {
 
 std::array<InterruptService, 256> services;
 std::array<InterruptHandler, 256> vectors{};
-bool interruptFlag = true;
 
 } // namespace
 
@@ -32,17 +30,13 @@ InterruptService SetInterruptService(uint8_t number, InterruptService service)
 InterruptHandler GetIntVec(uint8_t vector) { return vectors[vector]; }
 void SetIntVec(uint8_t vector, InterruptHandler handler) { vectors[vector] = handler; }
 
-void DisableInterrupts() { interruptFlag = false; }
 
 void EnableInterrupts()
 {
     interruptFlag = true;
-    if (InterruptsNeedWatching())
-        MarkNews();   // a raised line is delivered here
-    ServeAccessPoint();
+    ServeAccessPoint();   // a raised line is delivered here
 }
 
-bool InterruptsEnabled() { return interruptFlag; }
 
 void DispatchHardwareInterrupt(uint8_t vector)
 {

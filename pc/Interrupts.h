@@ -27,9 +27,12 @@ void SetIntVec(uint8_t vector, InterruptHandler handler);
 
 // The CPU interrupt flag. Enabling is a defined point: pending hardware
 // interrupts are delivered before EnableInterrupts returns.
-void DisableInterrupts();
+// The flag is asked at every defined point: kept here, so that asking
+// costs no call.
+inline bool interruptFlag = true;
+inline void DisableInterrupts() { interruptFlag = false; }
 void EnableInterrupts();
-bool InterruptsEnabled();
+inline bool InterruptsEnabled() { return interruptFlag; }
 
 // Runs the handler of a vector as the CPU does for a hardware interrupt:
 // with interrupts disabled while it runs, the flag restored afterwards.

@@ -57,7 +57,7 @@ void serviceAll(PointKind kind)
         if (port && (kind == PointKind::Full || port->wantsService()))
             port->service();
     if (DeliverPendingInterrupts())
-        MarkNews();
+        MarkInterruptRaised();
 }
 
 void prepareAllForIdle()

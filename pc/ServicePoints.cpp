@@ -165,6 +165,7 @@ void RunServicePoints()
     if (!accessPoints.walking) {
         accessPoints.toFullPoint = AccessPointsPerFullPoint;
         accessPoints.news = false;
+        accessPoints.interruptRaised = false;
     }
     servePoint(PointKind::Full);
 }
@@ -176,6 +177,7 @@ void ServeBusyAccessPoint()
         return;
     }
     accessPoints.news = false;
+    accessPoints.interruptRaised = false;
     servePoint(PointKind::Access);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/Interrupts.h"
 #include "pc/PendingSignal.h"
 
 namespace pc {
@@ -43,6 +44,7 @@ void RunServicePoints();
 struct AccessPointState {
     bool walking = false;   // the devices are being served (nested accesses do nothing)
     bool news = false;      // a device has marked news since the last walk
+    bool interruptRaised = false;   // a line may be delivered once interrupts are enabled
     int polls = 0;          // polls registered (they run at every point)
     unsigned toFullPoint = 64;
 };
@@ -60,7 +62,8 @@ inline void ServeAccessPoint()
 {
     if (accessPoints.walking)
         return;
-    if (--accessPoints.toFullPoint == 0 || accessPoints.news || accessPoints.polls != 0)
+    if (--accessPoints.toFullPoint == 0 || accessPoints.news || accessPoints.polls != 0 ||
+        (accessPoints.interruptRaised && InterruptsEnabled()))
         ServeBusyAccessPoint();
     else
         CheckPendingSignal();
@@ -71,6 +74,9 @@ inline void ServeAccessPoint()
 // news, a controller's mask or end of interrupt): the next access point
 // walks the devices. Devices mark again while the news lasts.
 inline void MarkNews() { accessPoints.news = true; }
+// An interrupt line is raised (or may be: a source that is asked): the
+// first access point with interrupts enabled walks the devices.
+inline void MarkInterruptRaised() { accessPoints.interruptRaised = true; }
 
 // Host descriptors an idle wait also wakes on (readable).
 void AddIdleDescriptor(int fd);

@@ -183,7 +183,9 @@ uint8_t Uart8250::pendingIdentification() const
 void Uart8250::refreshRaised()
 {
     raised_ = plug_ == Plug::Plugged && (modemControl_ & Out2Bit) && pendingIdentification() != NothingPending;
-    if (raised_ || wantsService())
+    if (raised_)
+        MarkInterruptRaised();
+    if (wantsService())
         MarkNews();
 }
 
