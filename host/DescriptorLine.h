@@ -38,7 +38,7 @@ public:
     bool connectionOpen() const { return !gone_; }
 
     // Output is handed to the host once the batch holds this much...
-    static constexpr std::size_t FlushThreshold = 512;
+    static constexpr std::size_t FlushThreshold = 2048;
     // ...or its oldest byte is this old...
     static constexpr std::chrono::milliseconds FlushAge{5};
     // ...and the batch takes no more than this (back-pressure beyond).

@@ -53,9 +53,10 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
 // delivered at every point, as the chips raise them.
 void serviceAll(PointKind kind)
 {
-    for (auto& port : ports)
-        if (port && (kind == PointKind::Full || port->wantsService()))
-            port->service();
+    if (kind != PointKind::Interrupt)
+        for (auto& port : ports)
+            if (port && (kind == PointKind::Full || port->wantsService()))
+                port->service();
     if (DeliverPendingInterrupts())
         MarkInterruptRaised();
 }

@@ -176,9 +176,10 @@ void ServeBusyAccessPoint()
         RunServicePoints();
         return;
     }
+    PointKind kind = accessPoints.news || accessPoints.polls != 0 ? PointKind::Access : PointKind::Interrupt;
     accessPoints.news = false;
     accessPoints.interruptRaised = false;
-    servePoint(PointKind::Access);
+    servePoint(kind);
 }
 
 void AddIdleDescriptor(int fd)

@@ -20,8 +20,9 @@
 namespace pc {
 
 enum class PointKind {
-    Access,   // a port access, interrupts enabled, a keyboard test
-    Full,     // a wait, an idle call, or the periodic look at the host
+    Interrupt,   // an access point where only a raised interrupt line may be due
+    Access,      // an access point after a device marked news
+    Full,        // a wait, an idle call, or the periodic look at the host
 };
 
 // A device served at every defined point by a plain function, told the

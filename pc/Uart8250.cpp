@@ -83,18 +83,28 @@ Uart8250::~Uart8250() = default;
 
 bool Uart8250::claims(uint16_t port) const { return port >= base_ && port < base_ + 8; }
 
-bool Uart8250::plugged()
+inline uint8_t Uart8250::pendingIdentification() const
 {
-    if (plug_ == Plug::NotYet) {
-        line_ = opener_ ? opener_() : nullptr;
-        plug_ = line_ ? Plug::Plugged : Plug::Absent;
-        // DTR and RTS stay as the line was found until the program writes
-        // the modem control register: a modem handed over with a caller on
-        // it must not see DTR drop.
-        if (line_)
-            modemStatus_ = modemStatusBits(line_->modemLines());
-    }
-    return plug_ == Plug::Plugged;
+    // Line status errors never arise: the wire neither overruns nor garbles.
+    if ((interruptEnable_ & ReceivedDataEnable) && dataReady_)
+        return ReceivedDataPending;
+    if ((interruptEnable_ & TransmitterEmptyEnable) && transmitterInterrupt_)
+        return TransmitterEmptyPending;
+    if ((interruptEnable_ & ModemStatusEnable) && (modemStatus_ & 0x0F))
+        return ModemStatusPending;
+    return NothingPending;
+}
+
+bool Uart8250::plugIn()
+{
+    line_ = opener_ ? opener_() : nullptr;
+    plug_ = line_ ? Plug::Plugged : Plug::Absent;
+    // DTR and RTS stay as the line was found until the program writes the
+    // modem control register: a modem handed over with a caller on it must
+    // not see DTR drop.
+    if (line_)
+        modemStatus_ = modemStatusBits(line_->modemLines());
+    return line_ != nullptr;
 }
 
 uint8_t Uart8250::read(uint16_t port)
@@ -165,17 +175,6 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value)
     }
 }
 
-uint8_t Uart8250::pendingIdentification() const
-{
-    // Line status errors never arise: the wire neither overruns nor garbles.
-    if ((interruptEnable_ & ReceivedDataEnable) && dataReady_)
-        return ReceivedDataPending;
-    if ((interruptEnable_ & TransmitterEmptyEnable) && transmitterInterrupt_)
-        return TransmitterEmptyPending;
-    if ((interruptEnable_ & ModemStatusEnable) && (modemStatus_ & 0x0F))
-        return ModemStatusPending;
-    return NothingPending;
-}
 
 // After every register access and service: the IRQ output, and news for
 // the next access point while it is raised, a byte waits for room, or the

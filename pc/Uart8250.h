@@ -71,7 +71,9 @@ public:
 private:
     enum class Plug { NotYet, Plugged, Absent };
 
-    bool plugged();
+    // The line is opened at the first register access.
+    bool plugged() { return plug_ == Plug::Plugged || (plug_ == Plug::NotYet && plugIn()); }
+    bool plugIn();
     uint8_t readRegister(uint16_t port);
     void writeRegister(uint16_t port, uint8_t value);
     void refreshRaised();
