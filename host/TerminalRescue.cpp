@@ -28,6 +28,7 @@ bool rescueAtExitRegistered = false;
 std::atomic<int> pendingSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free flag");
 volatile sig_atomic_t terminalResized = 0;
+volatile sig_atomic_t* volatile signalFlag = nullptr;
 
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int FatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -44,6 +45,8 @@ extern "C" void OnEndingSignal(int signal)
     // Only the first one counts; the program ends on it at its next check.
     int none = 0;
     pendingSignal.compare_exchange_strong(none, signal);
+    if (volatile sig_atomic_t* flag = signalFlag)
+        *flag = 1;
 }
 
 extern "C" void OnFatalSignal(int signal)
@@ -151,6 +154,12 @@ void InstallSignalHandlers(Terminal* terminal)
 }
 
 int TakePendingSignal() { return pendingSignal.exchange(0); }
-bool SignalPending() { return pendingSignal.load(std::memory_order_relaxed) != 0; }
+
+void RaiseOnPendingSignal(volatile std::sig_atomic_t* flag)
+{
+    signalFlag = flag;
+    if (flag && pendingSignal.load() != 0)
+        *flag = 1;
+}
 
 } // namespace host

@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 // Giving the terminal back from places where normal code cannot run: a fatal
 // signal handler and exit(). Everything here is prepared in advance so that
 // the rescue itself is async-signal-safe: a fixed escape string, one write
@@ -29,6 +30,8 @@ bool TakeTerminalResized();
 // action.
 void InstallSignalHandlers(Terminal* terminal);
 int TakePendingSignal();   // 0 when none
-bool SignalPending();      // without taking it
+// A flag of the caller's that the handler also raises (it is never cleared
+// here), so that a check at every defined point costs one load and no call.
+void RaiseOnPendingSignal(volatile std::sig_atomic_t* flag);
 
 } // namespace host

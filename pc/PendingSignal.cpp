@@ -16,12 +16,12 @@ void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode))
 {
     InterruptsEnabled = interruptsEnabled;
     Halt = halt;
+    host::RaiseOnPendingSignal(&signalArrived);
 }
 
-void CheckPendingSignal()
+void TakeArrivedSignal()
 {
-    // Asked at every defined point: one load while no signal has come.
-    if (!host::SignalPending() || !InterruptsEnabled || !Halt)
+    if (!InterruptsEnabled || !Halt)
         return;
     // With the interrupt flag clear the program is inside a driver's
     // critical section or an interrupt handler: ending there would leave
@@ -29,6 +29,7 @@ void CheckPendingSignal()
     // stays pending until the next point with interrupts enabled.
     if (!InterruptsEnabled())
         return;
+    signalArrived = 0;
     if (int signal = host::TakePendingSignal())
         Halt(128 + signal);
 }

@@ -4,12 +4,25 @@
 // It stands below every device that asks it: what it needs of the machine
 // (the interrupt flag, the end of the program) is handed to it when the
 // machine is reset.
+#include <csignal>
+
 namespace pc {
+
+// Raised by the signal handler (the host's), lowered when the check has
+// taken the signal: asked at every defined point, it costs one load.
+inline volatile std::sig_atomic_t signalArrived = 0;
+
+// The check proper, once a signal has arrived.
+void TakeArrivedSignal();
 
 // Asked at defined points: a signal arrived, the program must end (at the
 // first such point with interrupts enabled). Does nothing until the machine
 // has named how to end.
-void CheckPendingSignal();
+inline void CheckPendingSignal()
+{
+    if (signalArrived)
+        TakeArrivedSignal();
+}
 
 // How the check reads the interrupt flag and ends the program.
 void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode));

@@ -40,6 +40,8 @@ void RemoveServicePoll(int id);   // either kind of id
 // interrupts as they come).
 void RunServicePoints();
 
+constexpr unsigned AccessPointsPerFullPoint = 256;
+
 // What an access point asks before it does anything: kept here so that the
 // question costs no call.
 struct AccessPointState {
@@ -47,10 +49,9 @@ struct AccessPointState {
     bool news = false;      // a device has marked news since the last walk
     bool interruptRaised = false;   // a line may be delivered once interrupts are enabled
     int polls = 0;          // polls registered (they run at every point)
-    unsigned toFullPoint = 64;
+    unsigned toFullPoint = AccessPointsPerFullPoint;
 };
 inline AccessPointState accessPoints;
-constexpr unsigned AccessPointsPerFullPoint = 64;
 
 // The access point when it has something to do.
 void ServeBusyAccessPoint();
