@@ -149,7 +149,8 @@ int DosFile::readByte()
 {
     if (!file_)
         return -1;
-    int c = std::fgetc(file_);
+    // One thread: the stream's lock would be taken for every byte.
+    int c = ::getc_unlocked(file_);
     if (c != EOF)
         ++bytesReadSequentially;
     return c == EOF ? -1 : c;
@@ -178,7 +179,8 @@ int DosTextFile::next()
 {
     if (ended_ || !file_)
         return -1;
-    int c = std::fgetc(file_);
+    // One thread: the stream's lock would be taken for every byte.
+    int c = ::getc_unlocked(file_);
     if (c == EOF || c == 26) {
         ended_ = true;
         return -1;
@@ -190,7 +192,8 @@ int DosTextFile::peek()
 {
     if (ended_ || !file_)
         return -1;
-    int c = std::fgetc(file_);
+    // One thread: the stream's lock would be taken for every byte.
+    int c = ::getc_unlocked(file_);
     if (c == EOF || c == 26) {
         ended_ = true;
         return -1;

@@ -1,6 +1,7 @@
 #include "pc/InterruptController.h"
 
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "pc/Interrupts.h"
@@ -121,13 +122,12 @@ private:
     // priority (a lower number) is in service.
     static int highestDeliverable(const Controller& chip, uint8_t requests)
     {
-        for (int line = 0; line < 8; ++line) {
-            if (chip.inService & (1u << line))
-                return -1;
-            if ((requests & (1u << line)) && !(chip.mask & (1u << line)))
-                return line;
-        }
-        return -1;
+        uint8_t open = static_cast<uint8_t>(requests & ~chip.mask);
+        if (open == 0)
+            return -1;
+        int line = std::countr_zero(open);
+        int firstInService = chip.inService ? std::countr_zero(chip.inService) : 8;
+        return line < firstInService ? line : -1;
     }
 
     static void endHighest(Controller& chip)
