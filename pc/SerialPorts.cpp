@@ -68,13 +68,27 @@ void prepareAllForIdle()
             port->prepareForIdle();
 }
 
-uint16_t raisedLines()
+// Bit i is up while port i's IRQ output is: each chip keeps its own bit.
+uint8_t raisedPorts = 0;
+// The IRQ lines each combination of raised ports drives.
+constexpr std::array<uint16_t, 1u << SerialPortCount> linesOfPorts = [] {
+    std::array<uint16_t, 1u << SerialPortCount> table{};
+    for (unsigned ports = 0; ports < table.size(); ++ports)
+        for (int i = 0; i < SerialPortCount; ++i)
+            if (ports & (1u << i))
+                table[ports] = static_cast<uint16_t>(table[ports] | (1u << irqs[static_cast<std::size_t>(i)]));
+    return table;
+}();
+
+uint16_t raisedLines() { return linesOfPorts[raisedPorts]; }
+
+void install(int index, std::unique_ptr<Uart8250> port)
 {
-    uint16_t lines = 0;
-    for (int i = 0; i < SerialPortCount; ++i)
-        if (ports[i] && ports[i]->interruptRaised())
-            lines |= static_cast<uint16_t>(1u << irqs[i]);
-    return lines;
+    auto& slot = ports[static_cast<std::size_t>(index)];
+    slot = std::move(port);
+    raisedPorts = static_cast<uint8_t>(raisedPorts & ~(1u << index));
+    slot->wireInterrupt(&raisedPorts, static_cast<uint8_t>(1u << index));
+    AttachIoDevice(slot.get());
 }
 
 void removeAll(int drainMs)
@@ -97,8 +111,7 @@ void ResetSerialPorts()
 {
     removeAll(0);
     for (int i = 0; i < SerialPortCount; ++i) {
-        ports[i] = std::make_unique<Uart8250>(bases[i], [i] { return openLineOf(i); });
-        AttachIoDevice(ports[i].get());
+        install(i, std::make_unique<Uart8250>(bases[i], [i] { return openLineOf(i); }));
     }
     ConnectIrqLines(raisedLines);
     if (pollId)
@@ -121,8 +134,8 @@ void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line)
         DetachIoDevice(port.get());
     }
     auto shared = std::make_shared<std::unique_ptr<host::SerialLine>>(std::move(line));
-    port = std::make_unique<Uart8250>(bases[static_cast<std::size_t>(index)], [shared] { return std::move(*shared); });
-    AttachIoDevice(port.get());
+    install(index, std::make_unique<Uart8250>(bases[static_cast<std::size_t>(index)],
+                                              [shared] { return std::move(*shared); }));
 }
 
 } // namespace pc

@@ -176,12 +176,21 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value)
 }
 
 
+void Uart8250::wireInterrupt(uint8_t* raised, uint8_t bit)
+{
+    wire_ = raised;
+    wireBit_ = bit;
+    refreshRaised();
+}
+
 // After every register access and service: the IRQ output, and news for
 // the next access point while it is raised, a byte waits for room, or the
 // line has news.
 void Uart8250::refreshRaised()
 {
     raised_ = plug_ == Plug::Plugged && (modemControl_ & Out2Bit) && pendingIdentification() != NothingPending;
+    if (wire_)
+        *wire_ = static_cast<uint8_t>(raised_ ? *wire_ | wireBit_ : *wire_ & ~wireBit_);
     if (raised_)
         MarkInterruptRaised();
     if (wantsService())

@@ -55,6 +55,9 @@ public:
     // up to date by every register access and service, since it is asked
     // at every defined point.
     bool interruptRaised() const { return raised_; }
+    // The board's wiring of the IRQ output: the chip keeps bit set in
+    // *raised exactly while its output is up.
+    void wireInterrupt(uint8_t* raised, uint8_t bit);
 
     // At the end of a program: output still batched goes out (waiting at
     // most drainMs without progress), then the line is closed.
@@ -118,6 +121,8 @@ private:
     int ctsLowReads_ = 0;
     int idleDescriptor_ = -1;
     bool raised_ = false;
+    uint8_t* wire_ = nullptr;
+    uint8_t wireBit_ = 0;
 };
 
 } // namespace pc
