@@ -1,7 +1,6 @@
-// The real door with a caller on a pty: how fast the sysop's screen reaches
-// the caller through the whole stack, against cat of the same bytes to a
-// pty; how many write calls that costs per byte; and the CPU the door uses
-// while a connected caller sits still.
+// The real door with a caller on a pty: how many write calls the sysop's
+// screen costs per byte (its rate against cat is CallerStreamBench's), and
+// the CPU the door uses while a connected caller sits still.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -84,38 +83,6 @@ DisplayRun doorDisplay(const std::string& screen)
     return run;
 }
 
-// cat of the same bytes to a pty in raw mode, read by this process.
-double catDisplay(const std::string& screen)
-{
-    char path[] = "/tmp/kestriva-bench-screen-XXXXXX";
-    int file = ::mkstemp(path);
-    if (file < 0 || ::write(file, screen.data(), screen.size()) != static_cast<ssize_t>(screen.size()))
-        throw std::runtime_error("cannot write the screen file");
-    ::close(file);
-    TestPty pty;
-    termios raw = pty.modes();
-    ::cfmakeraw(&raw);
-    ::tcsetattr(pty.slave(), TCSANOW, &raw);
-    PeerEnd reader(pty.takeMaster());
-
-    auto start = Clock::now();
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pty.slave(), 1);
-        ::execl("/bin/cat", "cat", path, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    while (reader.received().size() < screen.size() && secondsSince(start) < 120) {
-        pollfd entry{reader.fd(), POLLIN, 0};
-        ::poll(&entry, 1, 20);
-        reader.pump();
-    }
-    double seconds = secondsSince(start);
-    ::waitpid(child, nullptr, 0);
-    ::unlink(path);
-    return seconds;
-}
-
 // The share of a core the door uses over a sample, the caller connected
 // and reading everything it is sent but pressing nothing.
 double cpuWhileCallerWaits(DoorUnderTest& door)
@@ -172,15 +139,9 @@ double cpuInKeyWait(const std::string& screen)
 int main()
 {
     std::string screen = LargeScreen(ScreenBytes);
-    screen.pop_back();   // without its Ctrl-Z: cat sends what the door shows
+    screen.pop_back();   // without its Ctrl-Z: the display adds it
 
     DisplayRun door = doorDisplay(screen);
-    double catSeconds = catDisplay(screen);
-    double doorRate = static_cast<double>(door.bytes) / door.seconds;
-    double catRate = static_cast<double>(screen.size()) / catSeconds;
-    ReportBenchResult("screen display to a caller on a pty (whole stack)", doorRate / 1e6, "MB/s");
-    ReportBenchResult("cat of the same screen to a pty", catRate / 1e6, "MB/s");
-    ReportBenchResult("screen display through the door / cat", doorRate / catRate, "ratio");
     ReportBenchResult("write calls per byte of the screen", static_cast<double>(door.writes) / door.bytes,
                       "writes/byte");
 
