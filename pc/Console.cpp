@@ -20,6 +20,7 @@ struct ConsoleState {
     uint8_t attribute = 0x07;
     int pendingScanCode = -1;   // second half of an extended key
     unsigned bells = 0;
+    uint64_t keyTests = 0;
     unsigned emptyPolls = 0;
     uint64_t fileBytesAtLastPoll = 0;
     uint64_t idleWaitsAtLastPoll = 0;
@@ -214,6 +215,7 @@ void WriteLn(std::string_view text)
 
 bool KeyPressed()
 {
+    ++state.keyTests;
     if (state.pendingScanCode >= 0)
         return true;
     PresentScreen();
@@ -226,6 +228,8 @@ bool KeyPressed()
         ReleaseTypedKey();
     return KeyboardHasKey();
 }
+
+uint64_t KeyTestCount() { return state.keyTests; }
 
 uint8_t ReadKey()
 {

@@ -12,6 +12,7 @@
 #include "pc/Bios.h"
 #include "pc/Clock.h"
 #include "pc/Console.h"
+#include "pc/DosPath.h"
 #include "pc/DosProcess.h"
 #include "pc/InterruptController.h"
 #include "pc/Interrupts.h"
@@ -84,9 +85,15 @@ void ResetMachine()
     crt::ResetConsole();
     SetExitProc(nullptr);
     TakeExitReports();
+    ClearFileRedirections();
 }
 
 int RunProgram(int argc, char** argv, const std::function<void()>& body)
+{
+    return RunProgram(argc, argv, body, ChooseLocalScreen());
+}
+
+int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalScreen screen)
 {
     ResetMachine();
     std::vector<std::string> arguments;
@@ -96,7 +103,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
 
     auto terminal = std::make_unique<host::Terminal>();
     host::InstallSignalHandlers(terminal.get());
-    if (ChooseLocalScreen() == LocalScreen::Terminal) {
+    if (screen == LocalScreen::Terminal) {
         std::string problem = terminal->open();
         if (!problem.empty()) {
             host::InstallSignalHandlers(nullptr);

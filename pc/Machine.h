@@ -23,5 +23,8 @@ void ResetMachine();
 // exception) runs the exit chain and gives the terminal back. Returns the
 // exit code.
 int RunProgram(int argc, char** argv, const std::function<void()>& body);
+// The same with the local screen given: Memory keeps the sysop's screen off
+// the terminal whatever ChooseLocalScreen would say.
+int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalScreen screen);
 
 } // namespace pc

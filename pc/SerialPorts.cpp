@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/LineSpec.h"
+#include "host/Utf8Line.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
 #include "pc/InterruptController.h"
@@ -37,6 +38,29 @@ void reportUnusable(int index, const std::string& setting, const std::string& pr
     AddExitReport(message);
 }
 
+// KESTRIVA_COMn_UTF8=1: the caller's terminal on that port speaks UTF-8,
+// whatever line the port is plugged into.
+bool speaksUtf8(int index)
+{
+    const std::string name = settingName(index) + "_UTF8";
+    std::string value = GetEnv(name);
+    if (value.empty() || value == "0")
+        return false;
+    if (value == "1")
+        return true;
+    std::string message = name + "=" + value + " is not 0 or 1; 0 taken";
+    crt::WriteLn(message);
+    AddExitReport(message);
+    return false;
+}
+
+std::unique_ptr<host::SerialLine> withPortSettings(int index, std::unique_ptr<host::SerialLine> line)
+{
+    if (line && speaksUtf8(index))
+        return std::make_unique<host::Utf8Line>(std::move(line));
+    return line;
+}
+
 std::unique_ptr<host::SerialLine> openLineOf(int index)
 {
     std::string setting = GetEnv(settingName(index));
@@ -46,7 +70,7 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
         line = host::OpenLine(*spec, problem);
     if (!line)
         reportUnusable(index, setting, problem);
-    return line;
+    return withPortSettings(index, std::move(line));
 }
 
 void serviceAll()

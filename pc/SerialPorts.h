@@ -4,7 +4,9 @@
 // plugged into the host line its setting KESTRIVA_COM1..KESTRIVA_COM4
 // names (see host/LineSpec.h). A line is opened at the first access to its
 // UART; a setting that cannot be parsed or opened is reported on the local
-// screen and at exit, and that UART is absent.
+// screen and at exit, and that UART is absent. KESTRIVA_COM1_UTF8 ..
+// KESTRIVA_COM4_UTF8 set to 1 make the line speak UTF-8 to the caller (see
+// host/Utf8Line.h), whatever the port is plugged into.
 #include <cstdint>
 #include <memory>
 
@@ -27,8 +29,9 @@ void ShutdownSerialPorts();
 
 Uart8250& SerialPort(int index);
 
-// Plugs a port into the given line instead of its setting's (tests use
-// lines in memory). The port's UART starts afresh.
+// Plugs a port into the given line instead of its setting's (tests and the
+// preview use lines in memory); the line is used as it is given. The
+// port's UART starts afresh.
 void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line);
 
 } // namespace pc
