@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all configure test demo bench test-sanitize fuzz clean
+.PHONY: all configure test demo preview bench test-sanitize fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,6 +22,9 @@ test-sanitize:
 
 demo: all
 	./demo/run
+
+preview: all
+	./demo/preview
 
 bench: all
 	./bench/run $(BUILD)
