@@ -184,7 +184,7 @@ TEST(Preview, WritesEveryPageAndTheStreamTheCallerReceived)
     std::string text = peers::PlainText(stream);
     EXPECT_NE(text.find("Caller 1"), std::string::npos);
     EXPECT_NE(text.find("Caller 10"), std::string::npos);
-    EXPECT_EQ(stream.find("\x1b[!"), 3u + stream.find("\x1b[0;30m\r\n") + 2) << "the RIP query, never answered";
+    EXPECT_EQ(stream.rfind("\x1b[0;30m\r\n\x1b[!\r\n", 0), 0u) << "the RIP query first, never answered";
     EXPECT_NE(text.find("BYE"), std::string::npos) << "the return text after the last page";
 
     PngPicture first = ReadPng(small.prefix() + "-1.png");
