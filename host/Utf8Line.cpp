@@ -163,17 +163,27 @@ void Utf8Line::decode(uint8_t byte, uint8_t* into, std::size_t& count)
 
 std::size_t Utf8Line::receive(uint8_t* into, std::size_t room)
 {
-    // Decoding yields at most one byte per byte read, plus one for a
-    // character left unfinished by the last read.
-    std::array<uint8_t, 256> wire;
-    std::size_t wanted = std::min(room - (continuationBytes_ > 0 && room > 0 ? 1 : 0), wire.size());
-    if (wanted == 0)
-        return 0;
-    std::size_t got = inner_->receive(wire.data(), wanted);
     std::size_t count = 0;
+    while (count < room && !heldInput_.empty()) {
+        into[count++] = static_cast<uint8_t>(heldInput_.front());
+        heldInput_.erase(0, 1);
+    }
+    std::array<uint8_t, 256> wire;
+    std::size_t wanted = std::min(room - count, wire.size());
+    if (wanted == 0)
+        return count;
+    std::size_t got = inner_->receive(wire.data(), wanted);
+    // One byte more than read at most: a character left unfinished by the
+    // last read and cut short now counts as a byte of its own.
+    std::array<uint8_t, 257> decoded;
+    std::size_t made = 0;
     for (std::size_t i = 0; i < got; ++i)
-        decode(wire[i], into, count);
-    return count;
+        decode(wire[i], decoded.data(), made);
+    std::size_t fits = std::min(made, room - count);
+    std::copy_n(decoded.begin(), fits, into + count);
+    heldInput_.assign(decoded.begin() + static_cast<std::ptrdiff_t>(fits),
+                      decoded.begin() + static_cast<std::ptrdiff_t>(made));
+    return count + fits;
 }
 
 } // namespace host

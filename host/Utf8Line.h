@@ -48,7 +48,8 @@ private:
 
     std::unique_ptr<SerialLine> inner_;
     Sequence sequence_ = Sequence::None;
-    std::string pending_;   // encoded output the wrapped line has not taken yet
+    std::string pending_;      // encoded output the wrapped line has not taken yet
+    std::string heldInput_;    // decoded input that found no room in the last read
     char32_t codePoint_ = 0;
     int continuationBytes_ = 0;   // still expected in the character being read
     int sequenceLength_ = 0;      // bytes of that character

@@ -32,14 +32,14 @@ std::string RunCapturingOutput(const std::string& command, int& status)
 
 } // namespace
 
-PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns, int rows)
+PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns, int rows, PyteEncoding encoding)
 {
     char directoryTemplate[] = "/tmp/kestriva-pyte-XXXXXX";
     if (!mkdtemp(directoryTemplate))
         throw std::runtime_error("cannot make a scratch directory");
     const std::filesystem::path directory = directoryTemplate;
     std::string command = std::string(Python) + " " KESTRIVA_SOURCE_DIR "/tests/host/pyte_screen.py " +
-                          std::to_string(columns) + " " + std::to_string(rows);
+                          (encoding == PyteEncoding::Cp437 ? "--cp437 " : "") + std::to_string(columns) + " " + std::to_string(rows);
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const std::filesystem::path file = directory / ("segment" + std::to_string(i));
         std::ofstream(file, std::ios::binary) << segments[i];

@@ -395,6 +395,7 @@ void DoorUnderTest::launch(bool sysopTerminal)
     } else if (transport_ != Transport::StdioTerminal) {
         environment.emplace_back("KESTRIVA_LOCAL", "none");
     }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     spawn(environment);
     if (sysopPty_)
         sysop_.attach(sysopPty_->takeMaster());

@@ -159,6 +159,8 @@ public:
     void launch(bool sysopTerminal = false);
 
     testing_support::DoorInstallation& installation() { return install_; }
+    // Settings the door gets besides the ones of its transport.
+    std::vector<std::pair<std::string, std::string>> extraEnvironment;
 
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
