@@ -23,6 +23,7 @@
 #include "preview/PagePicture.h"
 #include "preview/PreviewCaller.h"
 #include "preview/WholeFile.h"
+#include "runtime/ControlFile.h"
 #include "runtime/DoorStartup.h"
 
 namespace preview {
@@ -34,9 +35,8 @@ constexpr int CallerMinutes = 60;
 constexpr pc::TimeOfDay FixedDateTime{12, 0, 0, 0};
 // A door that still runs after this long on its clock waits for something
 // the caller cannot give; the clock then ends the run.
-constexpr uint64_t LongestRunMs = 24ULL * 3600 * 1000;
+constexpr uint64_t LongestRunMs = 6ULL * 3600 * 1000;
 constexpr const char* ControlFileName = "KESTRIVA.CTL";
-constexpr const char* FallbackControlFileName = "qorvel.ctl";
 constexpr const char* DropFileName = "DOOR.SYS";
 constexpr char EndOfFile = '\x1A';
 
@@ -89,11 +89,13 @@ std::string controlFileOf(const std::string& doorDirectory)
         return {};
     kestriva::ConfigImage image{};
     std::copy_n(record->begin(), image.size(), image.begin());
+    // Named as the door names it (no switches are given, so no suffix).
     std::string name = kestriva::DecodeConfigRecord(image).FilesPath.value() + ControlFileName;
+    name = ControlFileNameWithSuffix(std::string_view(name).substr(0, ControlFileNameLimit), "");
     if (pc::DosFileExists(name))
         return name;
-    if (pc::DosFileExists(FallbackControlFileName))
-        return FallbackControlFileName;
+    if (pc::DosFileExists(FallbackControlFile))
+        return FallbackControlFile;
     return {};
 }
 

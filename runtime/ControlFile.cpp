@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::size_t ControlFileNameLimit = 79;
 constexpr std::size_t PieceLimit = 80;
 constexpr std::size_t LineLimit = 255;
 constexpr std::size_t DropFilePathLimit = 255;
