@@ -1,7 +1,8 @@
 #pragma once
 // DOS paths on Linux. "\" and "/" both separate; "X:" maps to the directory
 // named by KESTRIVA_DRIVE_X (without it the letter is dropped and the path
-// starts at "/"); each component is matched exactly first, then without
+// starts at "/"), and ".." on a drive never climbs above the drive's
+// directory; each component is matched exactly first, then without
 // regard to case within its directory.
 #include <string>
 #include <string_view>

@@ -33,7 +33,7 @@ bool isStopKey(uint8_t key) { return key == StopKeyK || key == StopKeyC; }
 
 std::string ChooseDisplayFile(const std::string& name, uint8_t graphicsLevel)
 {
-    if (name.find('.') != std::string::npos)
+    if (FileNameHasDot(name))
         return name;
     // Levels above the table (odd drop files) try what the highest level tries.
     int level = graphicsLevel > HighestKnownLevel ? HighestKnownLevel : graphicsLevel;

@@ -176,6 +176,7 @@ std::string TransportName(Transport transport)
     case Transport::Listen: return "Listen";
     case Transport::TelnetTcp: return "TelnetTcp";
     case Transport::Inherited: return "Inherited";
+    case Transport::InheritedTelnet: return "InheritedTelnet";
     case Transport::Stdio: return "Stdio";
     case Transport::StdioTerminal: return "StdioTerminal";
     }
@@ -224,6 +225,8 @@ void InstallSetup(const PeerSetup& setup, testing_support::DoorInstallation& ins
     install.writeFile("DOOR.SYS", setup.doorSys);
     install.writeScreen(setup.screen);
     install.writeCallers(setup.callers);
+    if (!setup.door32Sys.empty())
+        install.writeFile("DOOR32.SYS", setup.door32Sys);
 }
 
 const char* PhaseName(Phase phase)
@@ -328,7 +331,24 @@ bool SameTerminalModes(const termios& a, const termios& b)
 
 // --- DoorUnderTest -----------------------------------------------------------
 
-DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup) : transport_(transport)
+// Both ends of a loopback TCP connection: the connecting one, the accepted one.
+std::pair<int, int> loopbackConnection()
+{
+    uint16_t port = 0;
+    int listener = listenOnLoopback(port);
+    int dialled = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(port);
+    if (dialled < 0 || ::connect(dialled, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect on the loopback");
+    int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    if (accepted < 0)
+        throw std::runtime_error("cannot accept on the loopback");
+    return {dialled, accepted};
+}
+
+DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup)
+    : transport_(transport), comFromDropFile_(setup.comFromDropFile), keepDoorEnd_(setup.keepDoorEnd)
 {
     InstallSetup(setup, install_);
     switch (transport_) {
@@ -350,6 +370,12 @@ DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup) : transport_(
             throw std::runtime_error("socketpair failed");
         caller_.attach(ends[0]);
         doorEnd_ = ends[1];
+        break;
+    }
+    case Transport::InheritedTelnet: {
+        auto [dialled, accepted] = loopbackConnection();
+        caller_.attach(dialled, true);
+        doorEnd_ = accepted;
         break;
     }
     }
@@ -380,6 +406,7 @@ void DoorUnderTest::launch(bool sysopTerminal)
     case Transport::Listen: setting = "listen:" + port; break;
     case Transport::TelnetTcp: setting = "telnet+tcp:127.0.0.1:" + port; break;
     case Transport::Inherited: setting = "fd:" + std::to_string(InheritedLineFd); break;
+    case Transport::InheritedTelnet: setting = "telnet+fd:" + std::to_string(InheritedLineFd); break;
     case Transport::Stdio:
     case Transport::StdioTerminal: setting = "stdio"; break;
     }
@@ -387,8 +414,9 @@ void DoorUnderTest::launch(bool sysopTerminal)
         {"PATH", "/usr/bin:/bin"},
         {"TERM", "xterm"},
         {"RA", (install_.root() / "RA").string()},
-        {"KESTRIVA_COM1", setting},
     };
+    if (!comFromDropFile_)
+        environment.emplace_back("KESTRIVA_COM1", setting);
     if (sysopTerminal) {
         sysopPty_ = std::make_unique<TestPty>(100, 30);
         sysopModesAtStart_ = sysopPty_->modes();
@@ -444,12 +472,13 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::dup2(transport_ == Transport::Stdio ? doorEnd_ : file, 1);
             ::dup2(file, 2);
         }
-        if (transport_ == Transport::Inherited) {
+        bool inherits = transport_ == Transport::Inherited || transport_ == Transport::InheritedTelnet;
+        if (inherits) {
             ::dup2(doorEnd_, InheritedLineFd);
             ::fcntl(InheritedLineFd, F_SETFD, 0);   // dup2 onto itself keeps close-on-exec
         }
         // The door must hold no end of the test's own connections.
-        int firstToClose = transport_ == Transport::Inherited ? InheritedLineFd + 1 : 3;
+        int firstToClose = inherits ? InheritedLineFd + 1 : 3;
         for (int fd = firstToClose; fd < 1024; ++fd)
             ::close(fd);
         if (::chdir(directory.c_str()) != 0)
@@ -458,7 +487,7 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
         ::_exit(127);
     }
     pid_ = child;
-    if (doorEnd_ >= 0) {
+    if (doorEnd_ >= 0 && !keepDoorEnd_) {
         ::close(doorEnd_);
         doorEnd_ = -1;
     }
@@ -502,6 +531,7 @@ bool DoorUnderTest::awaitLine(int ms)
         }
         return false;
     case Transport::Inherited:
+    case Transport::InheritedTelnet:
     case Transport::Stdio:
         return true;
     }

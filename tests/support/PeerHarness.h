@@ -69,6 +69,8 @@ enum class Transport {
     Listen,       // KESTRIVA_COM1=listen:P; the door listens, the test dials in
     TelnetTcp,    // KESTRIVA_COM1=telnet+tcp:127.0.0.1:P
     Inherited,    // KESTRIVA_COM1=fd:3, one end of a socket pair the door inherits
+    InheritedTelnet,   // KESTRIVA_COM1=telnet+fd:3, the accepted end of a loopback TCP
+                       // connection the door inherits; the test's end speaks telnet
     Stdio,        // KESTRIVA_COM1=stdio, a socket pair on the door's standard input and output
     StdioTerminal,   // KESTRIVA_COM1=stdio, a pty as the door's controlling terminal, standard
                      // input and output (as a BBS hands a door its caller's terminal)
@@ -107,6 +109,12 @@ struct PeerSetup {
     std::string controlFile = "BBSTYPE DOORSYS\r\nSTATUS ON\r\n";
     std::string doorSys = StandardDoorSys;
     std::vector<testing_support::CallerEntry> callers;
+    std::string door32Sys;          // written as DOOR32.SYS when not empty
+    // KESTRIVA_COM1 left unset (a drop file hands the door its line).
+    bool comFromDropFile = false;
+    // The test keeps its own copy of the door's end of an inherited line
+    // while the door runs and after (as a BBS does): doorEnd().
+    bool keepDoorEnd = false;
 };
 PeerSetup StandardSetup();
 
@@ -168,6 +176,8 @@ public:
     // The sysop's terminal modes as they were before the door started.
     const termios& sysopModesAtStart() const { return sysopModesAtStart_; }
     pid_t pid() const { return pid_; }
+    // The door's end of an inherited line, kept by the test (keepDoorEnd).
+    int doorEnd() const { return doorEnd_; }
 
     // Reads both ends until done() holds; false at the time limit.
     bool waitUntil(const std::function<bool()>& done, int ms = DefaultWaitMs);
@@ -197,6 +207,8 @@ private:
     void killIfRunning();
 
     Transport transport_;
+    bool comFromDropFile_ = false;
+    bool keepDoorEnd_ = false;
     testing_support::DoorInstallation install_;
     std::unique_ptr<TestPty> linePty_;
     std::unique_ptr<TestPty> sysopPty_;
