@@ -124,7 +124,7 @@ TEST_F(Door32Test, MissingFileAndClosedHandleAreFatal)
         ReaderOutcome closed = RunReader(ReadDoor32Sys);
         EXPECT_TRUE(closed.halted);
         EXPECT_EQ(closed.exitCode, 0);
-        EXPECT_EQ(closed.errorLine, "ERROR: DOOR32.SYS line 2: " + handle +
+        EXPECT_EQ(closed.errorLine, std::string("ERROR: DOOR32.SYS line 2: ") + handle +
                                         " is not an open descriptor");
     }
 }
