@@ -390,6 +390,11 @@ DoorUnderTest::~DoorUnderTest()
         ::close(doorEnd_);
 }
 
+void DoorUnderTest::setEnvironment(std::string name, std::string value)
+{
+    extraEnvironment_.emplace_back(std::move(name), std::move(value));
+}
+
 bool DoorUnderTest::start(bool sysopTerminal)
 {
     launch(sysopTerminal);
@@ -417,6 +422,10 @@ void DoorUnderTest::launch(bool sysopTerminal)
     };
     if (!comFromDropFile_)
         environment.emplace_back("KESTRIVA_COM1", setting);
+    for (const auto& [name, value] : extraEnvironment_) {
+        std::erase_if(environment, [&](const auto& entry) { return entry.first == name; });
+        environment.emplace_back(name, value);
+    }
     if (sysopTerminal) {
         sysopPty_ = std::make_unique<TestPty>(100, 30);
         sysopModesAtStart_ = sysopPty_->modes();
@@ -431,8 +440,8 @@ void DoorUnderTest::launch(bool sysopTerminal)
 void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>& environment)
 {
     std::string program = std::string(KESTRIVA_BUILD_DIR) + "/kestriva";
-    std::string directory = install_.root().string();
-    std::string argument = install_.dosRoot();
+    std::string directory = workingDirectory_.empty() ? install_.root().string() : workingDirectory_;
+    std::vector<std::string> arguments = arguments_.empty() ? std::vector<std::string>{install_.dosRoot()} : arguments_;
     std::string output = (install_.root() / OutputFileName).string();
     std::vector<std::string> variables;
     for (const auto& [name, value] : environment)
@@ -441,7 +450,10 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>("kestriva"), argument.data(), nullptr};
+    std::vector<char*> argv{const_cast<char*>("kestriva")};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t parent = ::getpid();
 
     pid_t child = ::fork();
@@ -483,7 +495,7 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::close(fd);
         if (::chdir(directory.c_str()) != 0)
             ::_exit(125);
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     pid_ = child;

@@ -167,6 +167,12 @@ public:
     void launch(bool sysopTerminal = false);
 
     testing_support::DoorInstallation& installation() { return install_; }
+    // Before start: the door's arguments (default: the installation's
+    // directory), its working directory (default: the same) and a setting
+    // of its environment (replacing one of the same name, RA included).
+    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    void setWorkingDirectory(std::string directory) { workingDirectory_ = std::move(directory); }
+    void setEnvironment(std::string name, std::string value);
 
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
@@ -209,6 +215,9 @@ private:
     Transport transport_;
     bool comFromDropFile_ = false;
     bool keepDoorEnd_ = false;
+    std::vector<std::string> arguments_;
+    std::string workingDirectory_;
+    std::vector<std::pair<std::string, std::string>> extraEnvironment_;
     testing_support::DoorInstallation install_;
     std::unique_ptr<TestPty> linePty_;
     std::unique_ptr<TestPty> sysopPty_;
