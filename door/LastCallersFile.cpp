@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "local/TextHelpers.h"
+#include "pc/DosPath.h"
 #include "pc/DosProcess.h"
 
 namespace {
@@ -77,8 +77,8 @@ std::string LastCallersFileName(std::string_view remoteAccessDirectory)
 {
     // A Linux directory is joined with "/" (once, after a closing "/");
     // a DOS one with the backslash, as written.
-    if (JoiningSeparator(remoteAccessDirectory) == '/')
-        return std::string(remoteAccessDirectory) + (EndsWithSeparator(remoteAccessDirectory) ? "" : "/") +
+    if (pc::JoiningSeparator(remoteAccessDirectory) == '/')
+        return std::string(remoteAccessDirectory) + (pc::EndsWithSeparator(remoteAccessDirectory) ? "" : "/") +
                "LASTCALL.bbs";
     return std::string(remoteAccessDirectory) + "\\LASTCALL.bbs";
 }

@@ -20,21 +20,3 @@ std::string UpperCaseText(std::string_view text)
 }
 
 std::string DecimalText(int16_t number) { return std::to_string(number); }
-
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::size_t FileNameStart(std::string_view path)
-{
-    std::size_t last = path.find_last_of("\\/:");
-    return last == std::string_view::npos ? 0 : last + 1;
-}
-
-bool FileNameHasDot(std::string_view path) { return path.find('.', FileNameStart(path)) != std::string_view::npos; }
-
-char JoiningSeparator(std::string_view directory)
-{
-    bool slashOnly = directory.find('/') != std::string_view::npos && directory.find('\\') == std::string_view::npos;
-    return slashOnly ? '/' : '\\';
-}
-
-bool EndsWithSeparator(std::string_view path) { return !path.empty() && IsPathSeparator(path.back()); }

@@ -117,4 +117,22 @@ std::string HostPath(std::string_view dosPath)
     return result;
 }
 
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t FileNameStart(std::string_view path)
+{
+    std::size_t last = path.find_last_of("\\/:");
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
+bool FileNameHasDot(std::string_view path) { return path.find('.', FileNameStart(path)) != std::string_view::npos; }
+
+char JoiningSeparator(std::string_view directory)
+{
+    bool slashOnly = directory.find('/') != std::string_view::npos && directory.find('\\') == std::string_view::npos;
+    return slashOnly ? '/' : '\\';
+}
+
+bool EndsWithSeparator(std::string_view path) { return !path.empty() && IsPathSeparator(path.back()); }
+
 } // namespace pc

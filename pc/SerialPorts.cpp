@@ -1,7 +1,5 @@
 #include "pc/SerialPorts.h"
 
-#include <fcntl.h>
-
 #include <array>
 #include <memory>
 #include <string>
@@ -9,6 +7,7 @@
 #include "host/LineSpec.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
+#include "pc/InheritedLines.h"
 #include "pc/InterruptController.h"
 #include "pc/ServicePoints.h"
 
@@ -23,9 +22,6 @@ constexpr std::array<uint8_t, SerialPortCount> irqs{4, 3, 4, 3};
 constexpr int ShutdownDrainMs = 5000;
 
 std::array<std::unique_ptr<Uart8250>, SerialPortCount> ports;
-// The line a port takes when its setting is unset, where the program handed
-// it an inherited descriptor; empty otherwise.
-std::array<std::string, SerialPortCount> inheritedLines;
 int pollId = 0;
 int idlePreparationId = 0;
 
@@ -34,9 +30,8 @@ std::string settingName(int index) { return "KESTRIVA_" + portName(index); }
 
 void reportUnusable(int index, const std::string& setting, const std::string& problem)
 {
-    std::string unsetLine = inheritedLines[static_cast<std::size_t>(index)].empty()
-                                ? host::DefaultLinePath(index)
-                                : inheritedLines[static_cast<std::size_t>(index)];
+    std::string inherited = InheritedLineSetting(index);
+    std::string unsetLine = inherited.empty() ? host::DefaultLinePath(index) : inherited;
     std::string what = setting.empty() ? settingName(index) + " is not set, " + unsetLine + " taken"
                                        : settingName(index) + "=" + setting;
     std::string message = portName(index) + " is not available (" + what + "): " + problem;
@@ -49,7 +44,7 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
     std::string setting = GetEnv(settingName(index));
     std::string problem;
     std::unique_ptr<host::SerialLine> line;
-    const std::string& inherited = inheritedLines[static_cast<std::size_t>(index)];
+    std::string inherited = InheritedLineSetting(index);
     if (auto spec = host::ParseLineSpec(setting.empty() && !inherited.empty() ? inherited : setting, index, problem))
         line = host::OpenLine(*spec, problem);
     if (!line)
@@ -100,7 +95,7 @@ uint8_t SerialPortIrq(int index) { return irqs[static_cast<std::size_t>(index)];
 void ResetSerialPorts()
 {
     removeAll(0);
-    inheritedLines.fill({});
+    ForgetInheritedLines();
     for (int i = 0; i < SerialPortCount; ++i) {
         ports[i] = std::make_unique<Uart8250>(bases[i], [i] { return openLineOf(i); });
         AttachIoDevice(ports[i].get());
@@ -117,16 +112,6 @@ void ResetSerialPorts()
 void ShutdownSerialPorts() { removeAll(ShutdownDrainMs); }
 
 Uart8250& SerialPort(int index) { return *ports[static_cast<std::size_t>(index)]; }
-
-InheritedLineResult PlugInheritedLine(int index, int descriptor, bool telnet)
-{
-    if (!GetEnv(settingName(index)).empty())
-        return InheritedLineResult::SettingWins;
-    if (descriptor < 0 || ::fcntl(descriptor, F_GETFD) < 0)
-        return InheritedLineResult::NotOpen;
-    inheritedLines[static_cast<std::size_t>(index)] = (telnet ? "telnet+fd:" : "fd:") + std::to_string(descriptor);
-    return InheritedLineResult::Plugged;
-}
 
 void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line)
 {

@@ -27,13 +27,6 @@ void ShutdownSerialPorts();
 
 Uart8250& SerialPort(int index);
 
-// A descriptor the program inherited for a port (a BBS hands its caller's
-// socket or terminal over this way): the port takes it as its line, as
-// "fd:N" or, speaking telnet, "telnet+fd:N" would, unless the port's own
-// setting is set, which wins. The descriptor is never closed.
-enum class InheritedLineResult { Plugged, SettingWins, NotOpen };
-InheritedLineResult PlugInheritedLine(int index, int descriptor, bool telnet);
-
 // Plugs a port into the given line instead of its setting's (tests use
 // lines in memory). The port's UART starts afresh.
 void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line);

@@ -5,6 +5,7 @@
 
 #include "local/TextHelpers.h"
 #include "pc/DosFile.h"
+#include "pc/DosPath.h"
 #include "pc/DosProcess.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
@@ -188,11 +189,11 @@ void applySwitch(char letter, const std::string& value)
         // The path always ends in its separator (a backslash, or "/" for a
         // path written with "/"): a longer one gives up its last character
         // for it rather than the separator.
-        if (EndsWithSeparator(value))
+        if (pc::EndsWithSeparator(value))
             StoreSessionText(DoorSession.DropFilePath, value, DropFilePathLimit);
         else
             StoreSessionText(DoorSession.DropFilePath,
-                             value.substr(0, DropFilePathLimit - 1) + JoiningSeparator(value), DropFilePathLimit);
+                             value.substr(0, DropFilePathLimit - 1) + pc::JoiningSeparator(value), DropFilePathLimit);
         break;
     case 'R':
         DoorSession.LocalRip = true;
@@ -247,7 +248,7 @@ void ParseCommandLine()
 
 std::string ControlFileNameWithSuffix(std::string_view controlFile, std::string_view suffix)
 {
-    std::size_t directoryEnd = FileNameStart(controlFile);
+    std::size_t directoryEnd = pc::FileNameStart(controlFile);
     std::string_view directory = controlFile.substr(0, directoryEnd);
     std::string_view fileName = controlFile.substr(directoryEnd);
     std::size_t dot = fileName.find_last_of('.');

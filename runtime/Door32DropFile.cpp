@@ -4,7 +4,7 @@
 
 #include "local/TextHelpers.h"
 #include "pc/Console.h"
-#include "pc/SerialPorts.h"
+#include "pc/InheritedLines.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 #include "runtime/DropFileReaders.h"
@@ -63,9 +63,8 @@ void ReadDoor32Sys()
     if (DoorSession.LocalMode)
         return;
     // The file names no port: the one COMPORT or /C chose, else COM1. A
-    // port the machine does not have stays as chosen and is not ready.
+    // port the machine does not have stays as chosen (and is not ready).
     if (DoorSession.ComPort == 0)
         DoorSession.ComPort = FirstComPort;
-    if (DoorSession.ComPort <= pc::SerialPortCount)
-        plugCallerHandle(commType, handle);
+    plugCallerHandle(commType, handle);
 }
