@@ -1,14 +1,10 @@
 #include "tests/host/PyteScreen.h"
 
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/ScratchDirectory.h"
 
 namespace host_test {
 namespace {
@@ -34,20 +30,16 @@ std::string RunCapturingOutput(const std::string& command, int& status)
 
 PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns, int rows)
 {
-    char directoryTemplate[] = "/tmp/kestriva-pyte-XXXXXX";
-    if (!mkdtemp(directoryTemplate))
-        throw std::runtime_error("cannot make a scratch directory");
-    const std::filesystem::path directory = directoryTemplate;
     std::string command = std::string(Python) + " " KESTRIVA_SOURCE_DIR "/tests/host/pyte_screen.py " +
                           std::to_string(columns) + " " + std::to_string(rows);
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const std::filesystem::path file = directory / ("segment" + std::to_string(i));
-        std::ofstream(file, std::ios::binary) << segments[i];
-        command += " " + file.string();
-    }
     int status = 0;
-    std::string output = RunCapturingOutput(command + " 2>&1", status);
-    std::filesystem::remove_all(directory);
+    std::string output;
+    {
+        testing_support::ScratchDirectory directory("pyte");
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            command += " " + directory.write("segment" + std::to_string(i), segments[i]);
+        output = RunCapturingOutput(command + " 2>&1", status);
+    }
     if (status != 0)
         throw std::runtime_error("pyte: " + output);
 

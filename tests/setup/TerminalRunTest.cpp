@@ -2,7 +2,6 @@
 // keys sent to it, its screen read back from the terminal.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -57,7 +55,7 @@ public:
         : socket_(directory + "/tmux.socket"), config_(directory + "/tmux.conf"),
           exitStatusFile_(directory + "/exit-status")
     {
-        std::ofstream(config_) << "set-option -g remain-on-exit on\n";
+        testing_support::WriteHostFile(config_, "set-option -g remain-on-exit on\n");
     }
     ~TmuxPane() { tmux("kill-server"); }
 
@@ -92,11 +90,7 @@ public:
     int exitStatus() const { return std::atoi(exitStatusText().c_str()); }
 
 private:
-    std::string exitStatusText() const
-    {
-        std::ifstream file(exitStatusFile_);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    std::string exitStatusText() const { return testing_support::ReadHostFile(exitStatusFile_); }
 
     std::string socket_;
     std::string config_;

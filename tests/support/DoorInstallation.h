@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ConfigRecord.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace testing_support {
 
@@ -40,7 +41,6 @@ std::string WithPromptRunsFolded(std::string bytes);
 class DoorInstallation {
 public:
     DoorInstallation();
-    ~DoorInstallation();
 
     const std::filesystem::path& root() const { return root_; }
     std::string dosRoot() const { return root_.string() + "/"; }
@@ -51,12 +51,27 @@ public:
     void writeCallers(const std::vector<CallerEntry>& callers, const std::string& extraBytes = "");
     void writeFile(const std::string& relativeName, const std::string& bytes);
 
-    // Makes the machine ready to run the door here: cwd, RA, arguments.
+    // Makes the machine ready to run the door here: cwd (until the
+    // installation goes), RA, arguments.
     void prepareRun(std::vector<std::string> extraArguments = {});
 
 private:
+    ScratchDirectory directory_;
     std::filesystem::path root_;
-    std::filesystem::path previousDirectory_;
 };
+
+// The files a whole-door run starts from.
+struct DoorSetup {
+    kestriva::ConfigRecord config;
+    std::string screen;             // the sysop's ANSI screen, SCREEN.ANS
+    std::string controlFile = "BBSTYPE DOORSYS\r\nSTATUS ON\r\n";
+    std::string doorSys = RemoteCallerDoorSys;
+    std::vector<CallerEntry> callers;
+};
+// A DOOR.SYS session on COM1 for "Remote Tester" with 30 minutes, three
+// callers on two pages, prompt "MORE", return text "BYE", small delays.
+DoorSetup StandardSetup();
+// Writes the setup's files into an installation.
+void InstallSetup(const DoorSetup& setup, DoorInstallation& install);
 
 } // namespace testing_support
