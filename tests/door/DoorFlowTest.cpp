@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "door/DoorMainFlow.h"
-#include "pc/DosProcess.h"
+#include <filesystem>
+
 #include "pc/Keyboard.h"
-#include "runtime/DoorStartup.h"
 #include "tests/support/DoorInstallation.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 using testing_support::CallerEntry;
@@ -37,10 +37,7 @@ protected:
         install.writeConfig(config);
         install.prepareRun();
         pc::TypeWhenIdle("\r" + keys);
-        return testing_support::RunAsProgram([] {
-            DoorProgramInitialize();
-            DoorMain();
-        });
+        return testing_support::RunDoorProgram();
     }
 
     kestriva::ConfigRecord config;
@@ -192,11 +189,7 @@ TEST_F(DoorFlowTest, MissingFilesEndWithTheRightCode)
     // The configuration record: an I/O error, non-zero.
     install.prepareRun();
     pc::TypeWhenIdle("\r");
-    EXPECT_NE(testing_support::RunAsProgram([] {
-                  DoorProgramInitialize();
-                  DoorMain();
-              }),
-              0);
+    EXPECT_NE(testing_support::RunDoorProgram(), 0);
 
     // The last-callers file: an I/O error after the session started.
     testing_support::BootTestMachine();
@@ -216,11 +209,7 @@ TEST_F(DoorFlowTest, ShortConfigurationRecordIsAnIoError)
     install.prepareRun();
     install.writeFile("KESTRIVA.DAT", std::string(2356, '\0'));
     pc::TypeWhenIdle("\r");
-    EXPECT_NE(testing_support::RunAsProgram([] {
-                  DoorProgramInitialize();
-                  DoorMain();
-              }),
-              0);
+    EXPECT_NE(testing_support::RunDoorProgram(), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "runtime/DoorSession.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 namespace dropfile_testing {
@@ -92,8 +93,7 @@ void DropFileTest::TearDown() { scratch_.reset(); }
 
 void DropFileTest::resetSession()
 {
-    testing_support::BootTestMachine();
-    DoorSession = DoorSessionRecord{};
+    testing_support::BootTestDoor();
     DoorSession.DropFilePath = dosDirectory(scratch_->path());
 }
 

@@ -9,8 +9,12 @@
 
 namespace testing_support {
 
+// The moment the test clock starts at unless a test says otherwise.
+constexpr pc::CalendarDate TestDate{2026, 12, 22, 2};
+constexpr pc::TimeOfDay TestTime{10, 0, 0, 0};
+
 // Resets the whole machine; the clock starts at the given moment.
-void BootTestMachine(pc::CalendarDate date = {2026, 12, 22, 2}, pc::TimeOfDay time = {10, 0, 0, 0});
+void BootTestMachine(pc::CalendarDate date = TestDate, pc::TimeOfDay time = TestTime);
 
 // Runs body as a program would run (exit chain, Halt, the serial lines
 // drained and closed) and returns the exit code.
