@@ -168,11 +168,6 @@ void SetupRun::runToEnd(int expectedExitCode)
     EXPECT_TRUE(allStepsUsed_) << "the program ended before the script's last step";
 }
 
-std::string TextAt(int column, int row, std::size_t length)
-{
-    return testing_support::ScreenRow(row).substr(static_cast<std::size_t>(column - 1), length);
-}
-
 void ExpectFileHolds(const SetupRun& run, const kestriva::ConfigRecord& expected, std::string_view tail)
 {
     std::string bytes = run.fileBytes();

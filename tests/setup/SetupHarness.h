@@ -13,6 +13,7 @@
 #include "common/ConfigRecord.h"
 #include "pc/Keyboard.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/TestMachine.h"
 
 namespace setup_test {
 
@@ -97,8 +98,8 @@ private:
     bool allStepsUsed_ = false;
 };
 
-// Screen text helpers (1-based column and row).
-std::string TextAt(int column, int row, std::size_t length);
+// Screen text (1-based column and row).
+using testing_support::TextAt;
 // Expects the file's record to equal the record given, byte for byte, and
 // the bytes after it to equal tail.
 void ExpectFileHolds(const SetupRun& run, const kestriva::ConfigRecord& expected, std::string_view tail = {});

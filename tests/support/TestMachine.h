@@ -22,6 +22,8 @@ int RunAsProgram(const std::function<void()>& body);
 
 // The characters of screen row (1-based) of page 0, all 80 of them.
 std::string ScreenRow(int row);
+// length characters of page 0 from a cell on (1-based column and row).
+std::string TextAt(int column, int row, std::size_t length);
 // Whether any row of page 0 holds the text.
 bool ScreenShows(std::string_view text);
 // The character and attribute of one cell (1-based).
