@@ -1,9 +1,9 @@
 #include "tests/host/PyteScreen.h"
 
-#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/HostCommand.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace host_test {
@@ -11,20 +11,6 @@ namespace {
 
 // Debian's python3-pyte is installed for the system interpreter.
 constexpr const char* Python = "/usr/bin/python3";
-
-std::string RunCapturingOutput(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    char buffer[8192];
-    std::size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    status = pclose(pipe);
-    return output;
-}
 
 } // namespace
 
@@ -38,8 +24,10 @@ PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns
         testing_support::ScratchDirectory directory("pyte");
         for (std::size_t i = 0; i < segments.size(); ++i)
             command += " " + directory.write("segment" + std::to_string(i), segments[i]);
-        output = RunCapturingOutput(command + " 2>&1", status);
+        output = testing_support::CommandOutput(command + " 2>&1", &status);
     }
+    if (status == -1)
+        throw std::runtime_error("cannot run " + command);
     if (status != 0)
         throw std::runtime_error("pyte: " + output);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/setup/SetupHarness.h"
+#include "tests/support/HostCommand.h"
 
 using namespace setup_test;
 using kestriva::ConfigRecord;
@@ -33,18 +34,6 @@ std::string Quoted(const std::string& text)
     return quoted + "'";
 }
 
-std::string Output(const std::string& command)
-{
-    std::string output;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return output;
-}
-
 // A tmux server of our own, its socket in the given directory, holding one
 // 80x25 pane.
 class TmuxPane {
@@ -61,7 +50,8 @@ public:
 
     std::string tmux(const std::string& arguments) const
     {
-        return Output("tmux -S " + Quoted(socket_) + " -f " + Quoted(config_) + " " + arguments + " 2>/dev/null");
+        return testing_support::CommandOutput("tmux -S " + Quoted(socket_) + " -f " + Quoted(config_) + " " +
+                                              arguments + " 2>/dev/null");
     }
 
     void start(const std::string& directory, const std::string& program, int columns = 80, int rows = 25)
@@ -197,7 +187,7 @@ TEST_F(SetupInTerminal, WithoutATerminalItSaysSoInsteadOfWaitingForKeys)
 {
     SetupRun run(ValidRecord());
     std::string command = Quoted(program) + " </dev/null 2>&1; echo \"exit $?\"";
-    std::string output = Output(command);
+    std::string output = testing_support::CommandOutput(command);
     EXPECT_NE(output.find("needs a terminal"), std::string::npos) << output;
     EXPECT_NE(output.find("exit 1"), std::string::npos) << output;
     ExpectFileHolds(run, ValidRecord());
