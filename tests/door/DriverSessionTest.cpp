@@ -70,11 +70,8 @@ protected:
     Session run(const std::string& controlKeywords, const std::vector<std::pair<std::string, std::string>>& settings = {})
     {
         door.reset();
-        testing_support::DoorSetup setup = testing_support::StandardSetup();
-        setup.config = testing_support::PlainConfig();
-        setup.config.LastRow = 4;
-        setup.config.DateMode = 0;
-        setup.controlFile = "BBSTYPE DOORSYS\r\n" + controlKeywords;
+        testing_support::DoorSetup setup = testing_support::RemoteCallerSetup();
+        setup.controlFile += controlKeywords;
         setup.doorSys = DoorSys;
         setup.callers[2] = {"Carol Third", "Cee", "Elsewhere", 2400, 3, "12:00", "12:30", 0};
         door.emplace(setup, testing_support::TestDate, pc::TimeOfDay{21, 30, 0, 0});

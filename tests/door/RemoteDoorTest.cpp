@@ -33,25 +33,13 @@ void expectTranscript(const std::string& name, const std::string& bytes)
     EXPECT_EQ(folded, expected) << "caller's bytes differ from " << path << " (see .actual beside it)";
 }
 
-// The remote caller of the transcripts: two pages, the date with its
-// separator only, the control file naming nothing but the drop file.
-testing_support::DoorSetup remoteSetup()
-{
-    testing_support::DoorSetup setup = testing_support::StandardSetup();
-    setup.config = testing_support::PlainConfig();
-    setup.config.LastRow = 4;
-    setup.config.DateMode = 0;
-    setup.controlFile = "BBSTYPE DOORSYS\r\n";
-    return setup;
-}
-
 class RemoteDoorTest : public ::testing::Test {
 protected:
     int runDoor() { return door.run(); }
     CallerLine& caller() { return door.caller(); }
     void pressKeyAtEveryPrompt() { caller().whileRunning(testing_support::AnswerEveryPrompt()); }
 
-    testing_support::InProcessDoor door{remoteSetup(), testing_support::TestDate, pc::TimeOfDay{21, 30, 0, 0}};
+    testing_support::InProcessDoor door{testing_support::RemoteCallerSetup(), testing_support::TestDate, pc::TimeOfDay{21, 30, 0, 0}};
 };
 
 TEST_F(RemoteDoorTest, TwoPagesReachTheCallerAsInTheTranscript)

@@ -121,6 +121,16 @@ DoorSetup StandardSetup()
     return setup;
 }
 
+DoorSetup RemoteCallerSetup()
+{
+    DoorSetup setup = StandardSetup();
+    setup.config = PlainConfig();
+    setup.config.LastRow = 4;
+    setup.config.DateMode = 0;
+    setup.controlFile = "BBSTYPE DOORSYS\r\n";
+    return setup;
+}
+
 void InstallSetup(const DoorSetup& setup, DoorInstallation& install)
 {
     install.writeConfig(setup.config);

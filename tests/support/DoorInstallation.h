@@ -71,6 +71,10 @@ struct DoorSetup {
 // A DOOR.SYS session on COM1 for "Remote Tester" with 30 minutes, three
 // callers on two pages, prompt "MORE", return text "BYE", small delays.
 DoorSetup StandardSetup();
+// The same caller as the in-process remote runs have him: PlainConfig's
+// prompt without delay, two pages, the date day.month.year without padding,
+// a control file with nothing but BBSTYPE DOORSYS.
+DoorSetup RemoteCallerSetup();
 // Writes the setup's files into an installation.
 void InstallSetup(const DoorSetup& setup, DoorInstallation& install);
 
