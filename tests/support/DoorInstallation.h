@@ -1,6 +1,7 @@
 #pragma once
 // A door installation in a fresh temporary directory, for whole-door runs:
-// configuration record, control file, ANSI screen and last-callers file.
+// configuration record, control file, ANSI screen and last-callers file;
+// and the setups whole-door tests start from.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -75,7 +76,6 @@ std::string TransportName(Transport transport)
     }
     return "?";
 }
-
 
 DoorUnderTest::DoorUnderTest(Transport transport, const testing_support::DoorSetup& setup) : transport_(transport)
 {

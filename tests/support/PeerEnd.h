@@ -1,5 +1,6 @@
 #pragma once
-// One end of a connection a test reads and types on, every wait bounded.
+// One end of a connection a test reads and types on, on a telnet line with
+// the commands kept apart; every wait bounded.
 #include <cstddef>
 #include <string>
 #include <string_view>
