@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "pc/Machine.h"
+#include "pc/PendingSignal.h"
 #include "pc/ServicePoints.h"
 #include "pc/UartRegisters.h"
 

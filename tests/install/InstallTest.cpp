@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "common/ConfigRecord.h"
 #include "common/SampleInstallation.h"
+#include "tests/support/HostCommand.h"
 #include "tests/support/PeerHarness.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -32,14 +31,9 @@ struct CommandRun {
 CommandRun run(const std::string& command)
 {
     CommandRun result;
-    std::FILE* pipe = ::popen((command + " 2>&1 </dev/null").c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    while (std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        result.output.append(buffer.data(), got);
-    int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = -1;
+    result.output = testing_support::CommandOutput(command + " 2>&1 </dev/null", &status);
+    result.code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 
@@ -65,7 +59,7 @@ std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
 
 TEST(InstallTest, InstallLaysOutProgramsManualPagesAndSharedFilesBelowDestdir)
 {
-    ScratchDirectory stage;
+    ScratchDirectory stage("install");
     CommandRun install = run("DESTDIR=" + shellQuoted(stage.path()) + " cmake --install " + shellQuoted(BuildDir) +
                       " --prefix /opt/bbs");
     ASSERT_EQ(install.code, 0) << install.output;
@@ -121,7 +115,7 @@ TEST(InstallTest, HelpAndVersionOfBothPrograms)
 
 TEST(InstallTest, InitWritesAFirstInstallationAndNeverOverwrites)
 {
-    ScratchDirectory scratch;
+    ScratchDirectory scratch("init");
     const std::string folder = scratch.path() + "/doors/last.callers";
     std::string setup = shellQuoted(BuildDir + "/kestriva-setup");
     CommandRun init = run(setup + " --init " + shellQuoted(folder));

@@ -23,7 +23,7 @@ protected:
     }
     void TearDown() override { pc::ClearTestEnvironment(); }
 
-    testing_support::ScratchDirectory directory;
+    testing_support::ScratchDirectory directory{"linux-paths"};
 };
 
 TEST_F(LinuxPathsTest, ControlFileNameIsSplitAtEitherSeparatorAndOnlyItsFileNameIsCut)
