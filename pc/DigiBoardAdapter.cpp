@@ -2,6 +2,7 @@
 
 #include "pc/Memory.h"
 #include "pc/SerialPortAccess.h"
+#include "pc/UartRegisters.h"
 
 namespace pc {
 namespace {
@@ -70,7 +71,7 @@ bool DigiBoardAdapter::serve(Registers& r)
     case 0x01: send(r, port); break;
     case 0x02: receive(r, port); break;
     case 0x11:
-        com::AwaitLineStatus(port, com::TransmitterEmpty, com::Patience::WhileCarrier);
+        com::AwaitLineStatus(port, uart::TransmitterIdle, com::Patience::WhileCarrier);
         r.setAh(0);
         break;
     default:   // 09h, F4h
@@ -114,7 +115,7 @@ void DigiBoardAdapter::information(Registers& r)
 // caller gone is dropped and the answer says time-out.
 void DigiBoardAdapter::send(Registers& r, uint16_t port)
 {
-    if (!com::AwaitLineStatus(port, com::HoldingEmpty, com::Patience::WhileCarrier)) {
+    if (!com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::WhileCarrier)) {
         r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
         return;
     }
@@ -126,13 +127,13 @@ void DigiBoardAdapter::send(Registers& r, uint16_t port)
 void DigiBoardAdapter::receive(Registers& r, uint16_t port)
 {
     uint8_t status = com::LineStatus(port);
-    if (!(status & com::DataReady)) {
+    if (!(status & uart::DataReady)) {
         r.setAh(static_cast<uint8_t>(status | TimedOut));
         r.setAl(0);
         return;
     }
     r.setAl(com::ReadData(port));
-    r.setAh(status & com::ReceiveErrors);
+    r.setAh(status & uart::ReceiveErrors);
 }
 
 } // namespace pc

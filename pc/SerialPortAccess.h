@@ -6,15 +6,9 @@
 // back-pressure, modem lines). No interrupt is enabled on the chip.
 #include <cstdint>
 
-namespace pc::com {
+#include "pc/UartRegisters.h"
 
-// Line status bits.
-constexpr uint8_t DataReady = 0x01;
-constexpr uint8_t ReceiveErrors = 0x1E;       // overrun, parity, framing, break
-constexpr uint8_t HoldingEmpty = 0x20;
-constexpr uint8_t TransmitterEmpty = 0x40;
-// Modem status bits.
-constexpr uint8_t CarrierDetect = 0x80;
+namespace pc::com {
 
 // A COM port by its 0-based number as drivers get it in DX: 0 is COM1.
 // True for 0..3 when the UART answers (it is absent when its host line
@@ -42,7 +36,7 @@ enum class Patience {
     BiosTimeout,    // about a second, as the BIOS does
 };
 
-// Polls the line status until one of bits is set, giving the CPU back
+// Polls the line status until one of bits (uart:: line status bits) is set, giving the CPU back
 // between polls. False when patience ran out first.
 bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience);
 
