@@ -16,10 +16,10 @@ LocalColorRecord LocalColors;
 namespace {
 
 constexpr std::size_t TextLimit = 255;
-constexpr const char* AnsiCodeOfPcColor[8] = {"0", "4", "2", "6", "1", "5", "3", "7"};
+char ansiDigit(uint8_t color) { return static_cast<char>('0' + pc::crt::AnsiIndexOfColor(color)); }
 
-std::string foregroundCode(uint8_t color) { return std::string("3") + AnsiCodeOfPcColor[color % 8]; }
-std::string backgroundCode(uint8_t color) { return std::string("4") + AnsiCodeOfPcColor[color % 8]; }
+std::string foregroundCode(uint8_t color) { return {'3', ansiDigit(color)}; }
+std::string backgroundCode(uint8_t color) { return {'4', ansiDigit(color)}; }
 
 enum ColorClass { Normal, Bright, Blinking, BrightBlinking };
 
