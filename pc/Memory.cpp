@@ -19,6 +19,18 @@ uint8_t* MemoryAt(uint16_t segment, uint16_t offset)
     return nullptr;
 }
 
+std::string ZeroEndedText(uint16_t segment, uint16_t offset, std::size_t limit)
+{
+    std::string text;
+    while (text.size() < limit) {
+        const uint8_t* at = MemoryAt(segment, static_cast<uint16_t>(offset + text.size()));
+        if (!at || *at == 0)
+            break;
+        text.push_back(static_cast<char>(*at));
+    }
+    return text;
+}
+
 uint8_t* VideoMemory() { return videoMemory.data(); }
 
 } // namespace pc
