@@ -28,7 +28,7 @@ bool isOwnFunction(uint8_t function)
 
 } // namespace
 
-DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings) : settings_(std::move(settings))
+DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings) : settings_(std::move(settings)), served_(settings_.ports)
 {
     if (settings_.name.size() > DigiBoardNameLimit)
         settings_.name.resize(DigiBoardNameLimit);
@@ -36,16 +36,6 @@ DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings) : settings
     for (char c : settings_.name)
         putByte(ScratchSegment, offset++, static_cast<uint8_t>(c));
     putByte(ScratchSegment, offset, 0);
-}
-
-// A chip found once stays: only its absence is asked again.
-bool DigiBoardAdapter::served(uint16_t port)
-{
-    if (port >= settings_.ports.size() || !settings_.ports[port])
-        return false;
-    if (!present_[port])
-        present_[port] = com::Present(port);
-    return present_[port];
 }
 
 bool DigiBoardAdapter::serve(Registers& r)
@@ -57,7 +47,7 @@ bool DigiBoardAdapter::serve(Registers& r)
         return true;
     }
     uint16_t port = r.dx;
-    if (!isOwnFunction(function) || !served(port))
+    if (!isOwnFunction(function) || !served_.serves(port))
         return false;
     switch (function) {
     case 0x0C:

@@ -44,7 +44,7 @@ void putByte(uint16_t segment, uint16_t offset, uint8_t value)
 
 } // namespace
 
-FossilAdapter::FossilAdapter(FossilAdapterSettings settings) : settings_(std::move(settings))
+FossilAdapter::FossilAdapter(FossilAdapterSettings settings) : settings_(std::move(settings)), served_(settings_.ports)
 {
     if (settings_.identification.size() > FossilIdentificationLimit)
         settings_.identification.resize(FossilIdentificationLimit);
@@ -74,16 +74,6 @@ uint32_t FossilAdapter::rateOf(uint8_t lineCode, bool marker) const
     }
 }
 
-// A chip found once stays: only its absence is asked again.
-bool FossilAdapter::served(uint16_t port)
-{
-    if (port >= settings_.ports.size() || !settings_.ports[port])
-        return false;
-    if (!present_[port])
-        present_[port] = com::Present(port);
-    return present_[port];
-}
-
 void FossilAdapter::activate(uint16_t port)
 {
     if (active_[port])
@@ -102,7 +92,7 @@ bool FossilAdapter::serve(Registers& r)
     }
     bool known = function <= 0x05 || function == 0x08 || function == 0x09 || function == 0x0A;
     uint16_t port = r.dx;
-    if (!known || !served(port))
+    if (!known || !served_.serves(port))
         return false;
     if (function != 0x05)
         activate(port);

@@ -36,6 +36,15 @@ bool Present(uint16_t port)
     return InPort(reg(port, Scratch)) == ProbeValue;
 }
 
+bool ServedPorts::serves(uint16_t port)
+{
+    if (port >= named_.size() || !named_[port])
+        return false;
+    if (!present_[port])
+        present_[port] = Present(port);
+    return present_[port];
+}
+
 uint8_t LineStatus(uint16_t port) { return InPort(reg(port, uart::LineStatus)); }
 uint8_t ModemStatus(uint16_t port) { return InPort(reg(port, uart::ModemStatus)); }
 bool Carrier(uint16_t port) { return ModemStatus(port) & uart::CarrierDetect; }

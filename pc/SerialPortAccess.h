@@ -4,6 +4,7 @@
 // drive the chip through its registers, polled, as a resident driver of a
 // real PC would; the UART model does the rest (its host line, batching,
 // back-pressure, modem lines). No interrupt is enabled on the chip.
+#include <array>
 #include <cstdint>
 
 #include "pc/UartRegisters.h"
@@ -14,6 +15,18 @@ namespace pc::com {
 // True for 0..3 when the UART answers (it is absent when its host line
 // cannot be opened).
 bool Present(uint16_t port);
+
+// The ports a resident driver serves: those its settings name whose UART
+// answers. A chip found once stays; only its absence is asked again.
+class ServedPorts {
+public:
+    explicit ServedPorts(const std::array<bool, 4>& named) : named_(named) {}
+    bool serves(uint16_t port);
+
+private:
+    std::array<bool, 4> named_;
+    std::array<bool, 4> present_{};
+};
 
 uint8_t LineStatus(uint16_t port);
 uint8_t ModemStatus(uint16_t port);
