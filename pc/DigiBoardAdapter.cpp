@@ -10,12 +10,6 @@ namespace {
 constexpr uint8_t NoAnswer = 0xFF;
 constexpr uint8_t TimedOut = 0x80;
 
-void putByte(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    if (uint8_t* at = MemoryAt(segment, offset))
-        *at = value;
-}
-
 bool isOwnFunction(uint8_t function)
 {
     switch (function) {
@@ -28,14 +22,12 @@ bool isOwnFunction(uint8_t function)
 
 } // namespace
 
-DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings) : settings_(std::move(settings)), served_(settings_.ports)
+DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings)
+    : settings_(std::move(settings)), served_(settings_.ports)
 {
     if (settings_.name.size() > DigiBoardNameLimit)
         settings_.name.resize(DigiBoardNameLimit);
-    uint16_t offset = DigiBoardNameOffset;
-    for (char c : settings_.name)
-        putByte(ScratchSegment, offset++, static_cast<uint8_t>(c));
-    putByte(ScratchSegment, offset, 0);
+    StoreZeroEndedText(ScratchSegment, DigiBoardNameOffset, settings_.name);
 }
 
 bool DigiBoardAdapter::serve(Registers& r)

@@ -44,16 +44,14 @@ void putByte(uint16_t segment, uint16_t offset, uint8_t value)
 
 } // namespace
 
-FossilAdapter::FossilAdapter(FossilAdapterSettings settings) : settings_(std::move(settings)), served_(settings_.ports)
+FossilAdapter::FossilAdapter(FossilAdapterSettings settings)
+    : settings_(std::move(settings)), served_(settings_.ports)
 {
     if (settings_.identification.size() > FossilIdentificationLimit)
         settings_.identification.resize(FossilIdentificationLimit);
     bnu_ = containsBnu(settings_.identification);
     lineCode_.fill(DefaultLineCode);
-    uint16_t offset = FossilIdentificationOffset;
-    for (char c : settings_.identification)
-        putByte(ScratchSegment, offset++, static_cast<uint8_t>(c));
-    putByte(ScratchSegment, offset, 0);
+    StoreZeroEndedText(ScratchSegment, FossilIdentificationOffset, settings_.identification);
 }
 
 uint32_t FossilAdapter::rateOf(uint8_t lineCode, bool marker) const

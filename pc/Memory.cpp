@@ -31,6 +31,16 @@ std::string ZeroEndedText(uint16_t segment, uint16_t offset, std::size_t limit)
     return text;
 }
 
+void StoreZeroEndedText(uint16_t segment, uint16_t offset, std::string_view text)
+{
+    for (char c : text) {
+        if (uint8_t* at = MemoryAt(segment, offset++))
+            *at = static_cast<uint8_t>(c);
+    }
+    if (uint8_t* at = MemoryAt(segment, offset))
+        *at = 0;
+}
+
 uint8_t* VideoMemory() { return videoMemory.data(); }
 
 } // namespace pc
