@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ConfigRecord.h"
+#include "common/SampleInstallation.h"
 #include "demo/DemoInstallation.h"
 #include "door/DoorMainFlow.h"
 #include "door/LastCallersFile.h"
@@ -36,7 +37,6 @@ constexpr pc::TimeOfDay FixedDateTime{12, 0, 0, 0};
 // A door that still runs after this long on its clock waits for something
 // the caller cannot give; the clock then ends the run.
 constexpr uint64_t LongestRunMs = 6ULL * 3600 * 1000;
-constexpr const char* ControlFileName = "KESTRIVA.CTL";
 constexpr const char* DropFileName = "DOOR.SYS";
 constexpr char EndOfFile = '\x1A';
 
@@ -90,7 +90,7 @@ std::string controlFileOf(const std::string& doorDirectory)
     kestriva::ConfigImage image{};
     std::copy_n(record->begin(), image.size(), image.begin());
     // Named as the door names it (no switches are given, so no suffix).
-    std::string name = kestriva::DecodeConfigRecord(image).FilesPath.value() + ControlFileName;
+    std::string name = kestriva::DecodeConfigRecord(image).FilesPath.value() + kestriva::ControlFileName;
     name = ControlFileNameWithSuffix(std::string_view(name).substr(0, ControlFileNameLimit), "");
     if (pc::DosFileExists(name))
         return name;

@@ -25,7 +25,7 @@ MAY_USE = {
     "runtime": {"comm", "local", "common", "pc"},
     "door": {"runtime", "common", "pc"},
     "setup": {"common", "pc"},
-    "demo": {"door", "common"},
+    "demo": {"door"},
     "preview": {"demo", "door", "runtime", "common", "pc", "host"},
 }
 

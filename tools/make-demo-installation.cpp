@@ -1,5 +1,5 @@
 // Writes the sample installation that `make demo` runs the door on (see
-// demo/DemoInstallation.h).
+// demo/DemoInstallation.h and common/SampleInstallation.h).
 //
 //   make-demo-installation <drive directory>
 //
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/ConfigRecord.h"
+#include "common/SampleInstallation.h"
 #include "demo/DemoInstallation.h"
 
 namespace {
@@ -39,10 +40,11 @@ int main(int argc, char** argv)
         fs::create_directories(drive / "KESTRIVA");
         fs::create_directories(drive / "RA");
 
-        kestriva::ConfigImage image = kestriva::EncodeConfigRecord(demo::DemoConfig());
+        kestriva::ConfigImage image =
+            kestriva::EncodeConfigRecord(kestriva::SampleConfig("C:\\KESTRIVA\\", "C:\\KESTRIVA\\LASTCALL.ANS"));
         writeFile(drive / "KESTRIVA" / "KESTRIVA.DAT", std::string(image.begin(), image.end()));
         writeFile(drive / "KESTRIVA" / "KESTRIVA.CTL", demo::DemoControlFile());
-        writeFile(drive / "KESTRIVA" / "LASTCALL.ANS", demo::DemoScreen());
+        writeFile(drive / "KESTRIVA" / "LASTCALL.ANS", kestriva::SampleScreen());
         writeFile(drive / "RA" / "LASTCALL.BBS", demo::DemoLastCallers());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make-demo-installation: %s\n", error.what());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/TelnetFilter.h"
 #include "tests/host/PyteScreen.h"
 #include "tests/support/PeerHarness.h"
 
@@ -47,10 +48,12 @@ struct Session {
 };
 
 // A whole session: both pages answered with Enter, to the end.
-Session runSession(const std::vector<std::pair<std::string, std::string>>& settings)
+Session runSession(const std::vector<std::pair<std::string, std::string>>& settings,
+                   Transport transport = Transport::Inherited, PeerSetup setup = artSetup())
 {
-    DoorUnderTest door(Transport::Inherited, artSetup());
-    door.extraEnvironment = settings;
+    DoorUnderTest door(transport, setup);
+    for (const auto& [name, value] : settings)
+        door.setEnvironment(name, value);
     Session session;
     if (!door.start()) {
         ADD_FAILURE() << "the door never took the line";
@@ -145,10 +148,35 @@ TEST(Utf8CallerTest, WithoutTheSettingOrWithOneThatCannotBeReadTheBytesAreCodePa
         << unreadable.doorOutput;
 }
 
+TEST(Utf8CallerTest, TheSettingHoldsForADoor32SysSocketAndForStandardInputAndOutput)
+{
+    PeerSetup door32 = artSetup();
+    door32.controlFile = "BBSTYPE DOOR32\r\nSTATUS ON\r\n";
+    door32.door32Sys = "2\r\n3\r\n115200\r\nOwl BBS 1.0\r\n17\r\nTawny Owl\r\nTawny\r\n100\r\n42\r\n1\r\n7\r\n";
+    door32.comFromDropFile = true;
+    struct Case {
+        const char* what;
+        Transport transport;
+        PeerSetup setup;
+    };
+    const Case cases[] = {
+        {"a telnet socket named by DOOR32.SYS", Transport::InheritedTelnet, door32},
+        {"standard input and output", Transport::Stdio, artSetup()},
+    };
+    for (const Case& c : cases) {
+        if (c.transport == Transport::InheritedTelnet && !host::TelnetFilter::Available())
+            continue;
+        Session session = runSession({{"KESTRIVA_COM1_UTF8", "1"}}, c.transport, c.setup);
+        EXPECT_EQ(session.exitCode, 0) << c.what;
+        EXPECT_NE(session.stream.find("╔════"), std::string::npos) << c.what << ": " << Printable(session.stream);
+        EXPECT_NE(PlainText(session.stream).find("José Müller"), std::string::npos) << c.what;
+    }
+}
+
 TEST(Utf8CallerTest, TheCallersUtf8KeysReachTheDoorAsCodePage437)
 {
     DoorUnderTest door(Transport::Tcp, artSetup());
-    door.extraEnvironment = {{"KESTRIVA_COM1_UTF8", "1"}};
+    door.setEnvironment("KESTRIVA_COM1_UTF8", "1");
     ASSERT_TRUE(door.start(true)) << "the door never took the line";
     PeerEnd& caller = door.caller();
     ASSERT_TRUE(door.waitForCaller(Prompt)) << Printable(caller.received());
