@@ -20,5 +20,6 @@ void RunTerminalRescue();
 
 // Set by the window-size signal, taken by the terminal's next draw.
 bool TakeTerminalResized();
+bool TerminalResizedPending();
 
 } // namespace host

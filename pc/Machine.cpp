@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -27,11 +28,18 @@ namespace {
 
 constexpr uint64_t PresentIntervalMs = 30;
 
+// Bells drawn on the local screen ring the terminal's at most this often.
+constexpr uint64_t BellIntervalMs = 250;
+
 struct Presenter {
     host::Terminal* terminal = nullptr;
     uint64_t lastPresentMs = 0;
     host::ScreenImage last;
     bool drawnOnce = false;
+    std::string notice;
+    unsigned bellsHeard = 0;
+    uint64_t lastBellMs = 0;
+    bool bellRungOnce = false;
 };
 
 Presenter presenter;
@@ -52,7 +60,30 @@ host::ScreenImage currentImage()
     image.cursorColumn = crt::CursorScreenColumn();
     image.cursorRow = crt::CursorScreenRow();
     image.cursorVisible = CursorVisible();
+    if (!presenter.notice.empty()) {
+        constexpr int row = host::TerminalRows - 1;
+        for (int column = 0; column < host::TerminalColumns; ++column) {
+            auto character = static_cast<std::size_t>(column) < presenter.notice.size()
+                                 ? static_cast<uint8_t>(presenter.notice[static_cast<std::size_t>(column)])
+                                 : uint8_t{' '};
+            image.cells[static_cast<std::size_t>(row * host::TerminalColumns + column)] =
+                host::ScreenCell{character, 0x70};
+        }
+    }
     return image;
+}
+
+void ringBellsDrawn(uint64_t now)
+{
+    unsigned bells = crt::BellCount();
+    if (bells == presenter.bellsHeard)
+        return;
+    presenter.bellsHeard = bells;
+    if (presenter.bellRungOnce && now - presenter.lastBellMs < BellIntervalMs)
+        return;
+    presenter.terminal->ringBell();
+    presenter.lastBellMs = now;
+    presenter.bellRungOnce = true;
 }
 
 bool sameImage(const host::ScreenImage& a, const host::ScreenImage& b)
@@ -100,24 +131,36 @@ bool callerOnStandardStreams()
             return true;
         if (spec->kind == host::LineSpec::Kind::Descriptor && (spec->fd == STDIN_FILENO || spec->fd == STDOUT_FILENO))
             return true;
-        if (spec->kind != host::LineSpec::Kind::Device || !haveTerminal)
+        if (spec->kind != host::LineSpec::Kind::Device)
             continue;
         struct stat device {};
         bool sameDevice = ::stat(spec->path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
-                          device.st_rdev == terminal.st_rdev;
+                          ((haveTerminal && device.st_rdev == terminal.st_rdev) ||
+                           device.st_rdev == host::Terminal::ControllingTerminalDevice());
         if (spec->path == "/dev/tty" || sameDevice)
             return true;
     }
     return false;
 }
 
+bool controllingTerminalAvailable()
+{
+    int fd = host::Terminal::OpenControllingTerminal();
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 LocalScreen ChooseLocalScreen()
 {
-    if (GetEnv("KESTRIVA_LOCAL") == "none" || !host::Terminal::Available() || callerOnStandardStreams())
+    if (GetEnv("KESTRIVA_LOCAL") == "none" || callerOnStandardStreams())
         return LocalScreen::Memory;
-    return LocalScreen::Terminal;
+    if (host::Terminal::Available() || controllingTerminalAvailable())
+        return LocalScreen::Terminal;
+    return LocalScreen::Memory;
 }
 
 void ResetMachine()
@@ -141,15 +184,22 @@ void PresentScreen(bool force)
     if (!presenter.terminal)
         return;
     uint64_t now = MonotonicMs();
+    ringBellsDrawn(now);
     if (!force && presenter.drawnOnce && now - presenter.lastPresentMs < PresentIntervalMs)
         return;
     presenter.lastPresentMs = now;
     host::ScreenImage image = currentImage();
-    if (presenter.drawnOnce && sameImage(image, presenter.last))
+    if (presenter.drawnOnce && sameImage(image, presenter.last) && !presenter.terminal->resizePending())
         return;
     presenter.terminal->draw(image);
     presenter.last = image;
     presenter.drawnOnce = true;
+}
+
+void ShowScreenNotice(std::string text)
+{
+    presenter.notice = std::move(text);
+    PresentScreen(true);
 }
 
 void CheckPendingSignal()
@@ -160,8 +210,14 @@ void CheckPendingSignal()
     // stays pending until the next point with interrupts enabled.
     if (!InterruptsEnabled())
         return;
-    if (int signal = host::TakePendingSignal())
-        Halt(128 + signal);
+    int signal = host::TakePendingSignal();
+    if (!signal)
+        return;
+    // A caller on the program's own terminal hangs up with SIGHUP: that is
+    // the carrier dropping, seen by the program as any other carrier loss.
+    if (signal == SIGHUP && HangUpControllingTerminalLines())
+        return;
+    Halt(128 + signal);
 }
 
 int RunProgram(int argc, char** argv, const std::function<void()>& body)
@@ -172,9 +228,23 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
         arguments.emplace_back(argv[i]);
     SetCommandLine(std::move(arguments));
 
-    auto terminal = std::make_unique<host::Terminal>();
+    // Standard input or output redirected: the screen and keys go to the
+    // controlling terminal.
+    bool onTerminal = ChooseLocalScreen() == LocalScreen::Terminal;
+    int controllingTerminal = onTerminal && !host::Terminal::Available() ? host::Terminal::OpenControllingTerminal() : -1;
+    auto terminal = controllingTerminal >= 0 ? std::make_unique<host::Terminal>(controllingTerminal, controllingTerminal)
+                                             : std::make_unique<host::Terminal>();
+    struct CloseControllingTerminal {
+        int fd;
+        ~CloseControllingTerminal()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closeControllingTerminal{controllingTerminal};
     host::InstallSignalHandlers(terminal.get());
-    if (ChooseLocalScreen() == LocalScreen::Terminal) {
+    SetKeyboardPresent(onTerminal);
+    if (onTerminal) {
         std::string problem = terminal->open();
         if (!problem.empty()) {
             host::InstallSignalHandlers(nullptr);
@@ -214,8 +284,9 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
         presenter.terminal = nullptr;
     }
     terminal->restore();
-    host::InstallSignalHandlers(nullptr);
+    // Still with SIGPIPE ignored: standard error may be a pipe nobody reads.
     printExitReports();
+    host::InstallSignalHandlers(nullptr);
     return exitCode;
 }
 

@@ -11,8 +11,9 @@ enum class LocalScreen {
     Memory,     // video memory only; the keyboard is empty
 };
 
-// The screen mode for a program run: KESTRIVA_LOCAL=none, or no terminal on
-// standard input and output, gives Memory.
+// The screen mode for a program run: KESTRIVA_LOCAL=none, a caller on the
+// program's own terminal, or no terminal at all (neither on standard input
+// and output nor a controlling one) gives Memory.
 LocalScreen ChooseLocalScreen();
 
 // Puts every device, service and table back to its power-on state.
@@ -27,6 +28,11 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body);
 // Draws what changed on the sysop's terminal (no-op without one). Called at
 // the defined points; force draws even between the usual intervals.
 void PresentScreen(bool force = false);
+
+// A line of the host's own shown on the bottom row of the sysop's terminal
+// over the screen (video memory is left as it is) until called with an
+// empty text; drawn at once.
+void ShowScreenNotice(std::string text);
 
 // Asked at defined points: a signal arrived, the program must end (at the
 // first such point with interrupts enabled).

@@ -27,6 +27,10 @@ void ShutdownSerialPorts();
 
 Uart8250& SerialPort(int index);
 
+// Hangs up every line that is the program's controlling terminal (its
+// caller went away: SIGHUP). False when no line is.
+bool HangUpControllingTerminalLines();
+
 // Plugs a port into the given line instead of its setting's (tests use
 // lines in memory). The port's UART starts afresh.
 void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line);
