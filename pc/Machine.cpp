@@ -176,6 +176,7 @@ void ResetMachine()
     SetKeyboardSource({});
     crt::ResetConsole();
     SetExitProc(nullptr);
+    ResetProgramEnd();
     TakeExitReports();
 }
 

@@ -18,7 +18,7 @@ constexpr std::array<uint16_t, SerialPortCount> bases{0x3F8, 0x2F8, 0x3E8, 0x2E8
 constexpr std::array<uint8_t, SerialPortCount> irqs{4, 3, 4, 3};
 
 // At the end of a program the lines whose other side takes nothing are
-// given up after this long, all of them together.
+// given up this long after the end began, all of them together.
 constexpr int ShutdownDrainMs = 5000;
 
 std::array<std::unique_ptr<Uart8250>, SerialPortCount> ports;
@@ -76,7 +76,7 @@ uint16_t raisedLines()
 
 void removeAll(int drainMs)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs);
+    auto deadline = EndBegan().value_or(std::chrono::steady_clock::now()) + std::chrono::milliseconds(drainMs);
     for (auto& port : ports) {
         if (!port)
             continue;

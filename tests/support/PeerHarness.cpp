@@ -364,6 +364,11 @@ DoorUnderTest::~DoorUnderTest()
         ::close(doorEnd_);
 }
 
+void DoorUnderTest::addEnvironment(std::string name, std::string value)
+{
+    extraEnvironment_.emplace_back(std::move(name), std::move(value));
+}
+
 bool DoorUnderTest::start(bool sysopTerminal)
 {
     launch(sysopTerminal);
@@ -395,6 +400,7 @@ void DoorUnderTest::launch(bool sysopTerminal)
     } else if (transport_ != Transport::StdioTerminal) {
         environment.emplace_back("KESTRIVA_LOCAL", "none");
     }
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     spawn(environment);
     if (sysopPty_)
         sysop_.attach(sysopPty_->takeMaster());
@@ -454,6 +460,8 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::close(fd);
         if (::chdir(directory.c_str()) != 0)
             ::_exit(125);
+        if (beforeExec_)
+            beforeExec_();
         ::execve(program.c_str(), argv, envp.data());
         ::_exit(127);
     }

@@ -160,6 +160,13 @@ public:
 
     testing_support::DoorInstallation& installation() { return install_; }
 
+    // Before start: one more environment variable for the door, and a step
+    // run in the child just before the program starts, once its standard
+    // descriptors are set (signal dispositions, other descriptors). The
+    // step may only make system calls.
+    void addEnvironment(std::string name, std::string value);
+    void beforeExec(std::function<void()> step) { beforeExec_ = std::move(step); }
+
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
     const TestPty* sysopPty() const { return sysopPty_.get(); }
@@ -208,6 +215,8 @@ private:
     PeerEnd sysop_;
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
+    std::vector<std::pair<std::string, std::string>> extraEnvironment_;
+    std::function<void()> beforeExec_;
 };
 
 } // namespace peers
