@@ -122,6 +122,7 @@ bool callerOnStandardStreams()
 {
     struct stat terminal {};
     bool haveTerminal = ::fstat(STDIN_FILENO, &terminal) == 0 && S_ISCHR(terminal.st_mode);
+    const unsigned long controlling = host::Terminal::ControllingTerminalDevice();
     for (int i = 0; i < SerialPortCount; ++i) {
         std::string problem;
         auto spec = host::ParseLineSpec(GetEnv("KESTRIVA_COM" + std::to_string(i + 1)), i, problem);
@@ -136,7 +137,7 @@ bool callerOnStandardStreams()
         struct stat device {};
         bool sameDevice = ::stat(spec->path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
                           ((haveTerminal && device.st_rdev == terminal.st_rdev) ||
-                           device.st_rdev == host::Terminal::ControllingTerminalDevice());
+                           (controlling != 0 && device.st_rdev == controlling));
         if (spec->path == "/dev/tty" || sameDevice)
             return true;
     }

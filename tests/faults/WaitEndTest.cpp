@@ -119,12 +119,23 @@ TEST(WrongIrqTest, SigtermEndsTheDoor)
 
 // A caller on a pty who stopped reading in the middle of a long screen:
 // what the door still holds for the line is given up within the bound of
-// the end, once, not once per buffer.
-TEST(StalledCallerTest, SigtermEndsTheDoorWithinTheBoundOfTheEnd)
+// the end, once, not once per buffer, whichever driver flushes it.
+struct DriverCase {
+    const char* name;
+    const char* keyword;   // the control file's driver line
+    const char* environment;
+};
+
+class StalledCallerTest : public ::testing::TestWithParam<DriverCase> {};
+
+TEST_P(StalledCallerTest, SigtermEndsTheDoorWithinTheBoundOfTheEnd)
 {
     PeerSetup setup = StandardSetup();
     setup.screen = LargeScreen(1024 * 1024);
+    setup.controlFile = std::string("BBSTYPE DOORSYS\r\nSTATUS ON\r\n") + GetParam().keyword;
     DoorUnderTest door(Transport::Pty, setup);
+    if (*GetParam().environment)
+        door.addEnvironment(GetParam().environment, "present");
     ASSERT_TRUE(door.start());
     ASSERT_TRUE(door.waitForCaller(ScreenTitle));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -140,5 +151,11 @@ TEST(StalledCallerTest, SigtermEndsTheDoorWithinTheBoundOfTheEnd)
     // Promised: 5 s for the end; a second more for a loaded machine.
     EXPECT_LT(took, 6500) << "the end took " << took << " ms";
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, StalledCallerTest,
+                         ::testing::Values(DriverCase{"Internal", "", ""},
+                                           DriverCase{"Fossil", "FOSSIL\r\n", ""},
+                                           DriverCase{"DigiBoard", "DIGI\r\n", "KESTRIVA_DIGI"}),
+                         [](const ::testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.name); });
 
 } // namespace
