@@ -6,7 +6,6 @@
 #include "comm/DigiBoardDriver.h"
 #include "comm/FossilDriver.h"
 #include "comm/UartDriver.h"
-#include "runtime/DoorSession.h"
 
 PortDriver PortDriverKind = PortDriver::Internal;
 uint8_t PortNumber = 1;
@@ -16,6 +15,10 @@ uint16_t InputBufferSize = 2048;
 uint16_t OutputBufferSize = 2048;
 
 namespace {
+
+const bool* extendedFossil = nullptr;
+
+bool usingExtendedFossil() { return extendedFossil && *extendedFossil; }
 
 constexpr std::size_t TextLimit = 255;
 
@@ -58,6 +61,8 @@ void digiSendChar(uint8_t byte)
 
 } // namespace
 
+void PortReadExtendedFossilFrom(const bool* extended) { extendedFossil = extended; }
+
 void PortLayerReset()
 {
     PortDriverKind = PortDriver::Internal;
@@ -92,7 +97,7 @@ void PortOpen(uint8_t port)
     switch (PortDriverKind) {
     case PortDriver::Fossil:
         FossilPort = driverPort(port);
-        PortReady = FossilOpen(DoorSession.ExtendedFossil);
+        PortReady = FossilOpen(usingExtendedFossil());
         break;
     case PortDriver::Internal:
         UartCloseAll();
@@ -109,7 +114,7 @@ void PortSetSpeed(int32_t bps)
 {
     switch (PortDriverKind) {
     case PortDriver::Fossil:
-        if (!DoorSession.ExtendedFossil)
+        if (!usingExtendedFossil())
             FossilSetSpeed(bps, BnuFossil);
         break;
     case PortDriver::Internal:

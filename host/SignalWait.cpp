@@ -5,28 +5,39 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "host/Terminal.h"
+#include <atomic>
 
 namespace host {
 namespace {
 
-// Made before any handler can run (at program start-up, when the first
-// handler is installed) and never closed.
+std::atomic<int> pendingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free flag");
+
+// Made before any handler can run (when the first handler is installed)
+// and never closed.
 int wakePipe[2] = {-1, -1};
 
-bool makeWakePipe()
+void clearWake()
 {
-    if (wakePipe[0] >= 0)
-        return true;
-    return ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) == 0;
+    if (wakePipe[0] < 0)
+        return;
+    char bytes[64];
+    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
 }
 
 } // namespace
 
-void PrepareSignalWake() { makeWakePipe(); }
-
-void WakeWaitsForSignal()
+void PrepareSignalWake()
 {
+    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
+}
+
+void RecordEndingSignal(int signal)
+{
+    int none = 0;
+    pendingSignal.compare_exchange_strong(none, signal);
     if (wakePipe[1] < 0)
         return;
     int savedErrno = errno;
@@ -36,15 +47,15 @@ void WakeWaitsForSignal()
     errno = savedErrno;
 }
 
-void ClearSignalWake()
+int TakePendingSignal()
 {
-    if (wakePipe[0] < 0)
-        return;
-    char bytes[64];
-    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
-    }
+    int signal = pendingSignal.exchange(0);
+    if (signal)
+        clearWake();
+    return signal;
 }
 
+int PeekPendingSignal() { return pendingSignal.load(); }
 bool SignalPending() { return PeekPendingSignal() != 0; }
 
 bool WaitForDescriptor(int fd, short events, int ms)

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "host/SignalWait.h"
-#include "host/Terminal.h"
 
 namespace host {
 namespace {
@@ -28,8 +27,6 @@ Rescue rescue;
 volatile sig_atomic_t rescueArmed = 0;
 bool rescueAtExitRegistered = false;
 
-std::atomic<int> pendingSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free flag");
 volatile sig_atomic_t terminalResized = 0;
 
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -45,10 +42,8 @@ bool handlersInstalled = false;
 
 extern "C" void OnEndingSignal(int signal)
 {
-    // Only the first one counts; the program ends on it at its next check.
-    int none = 0;
-    pendingSignal.compare_exchange_strong(none, signal);
-    WakeWaitsForSignal();
+    // The program ends on it at its next check.
+    RecordEndingSignal(signal);
 }
 
 extern "C" void OnFatalSignal(int signal)
@@ -182,15 +177,5 @@ void InstallSignalHandlers(Terminal* terminal)
         handlersInstalled = false;
     }
 }
-
-int TakePendingSignal()
-{
-    int signal = pendingSignal.exchange(0);
-    if (signal)
-        ClearSignalWake();
-    return signal;
-}
-
-int PeekPendingSignal() { return pendingSignal.load(); }
 
 } // namespace host

@@ -7,7 +7,11 @@
 
 #include <string_view>
 
+#include "host/SignalWait.h"
+
 namespace host {
+
+class Terminal;
 
 // Records how to give a terminal back; the last call wins. text must fit in
 // a few hundred bytes.
@@ -21,5 +25,14 @@ void RunTerminalRescue();
 // Set by the window-size signal, taken by the terminal's next draw.
 bool TakeTerminalResized();
 bool TerminalResizedPending();
+
+// Signals that must end the program cleanly (SIGINT, SIGTERM, SIGHUP): the
+// handler only records them; the program looks at defined points. Every
+// other signal whose default ends the process (SIGSEGV, SIGQUIT, SIGUSR1,
+// ...) gives the terminal back before that default action. SIGPIPE is
+// ignored while the handlers are installed. A signal that was ignored when
+// the program started stays ignored.
+// The signal taken: TakePendingSignal (host/SignalWait.h).
+void InstallSignalHandlers(Terminal* terminal);
 
 } // namespace host

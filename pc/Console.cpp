@@ -8,7 +8,6 @@
 #include "pc/DosFile.h"
 #include "pc/DosProcess.h"
 #include "pc/Keyboard.h"
-#include "pc/Machine.h"
 #include "pc/Memory.h"
 #include "pc/ServicePoints.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "pc/DosPath.h"
-#include "pc/Machine.h"
+#include "pc/PendingSignal.h"
 
 namespace pc {
 namespace {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,7 +16,8 @@
 #include "pc/InterruptController.h"
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
-#include "pc/Memory.h"
+#include "pc/PendingSignal.h"
+#include "pc/Presenter.h"
 #include "pc/SerialInterrupt.h"
 #include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
@@ -25,88 +25,6 @@
 
 namespace pc {
 namespace {
-
-constexpr uint64_t PresentIntervalMs = 30;
-
-// Bells drawn on the local screen ring the terminal's at most this often.
-constexpr uint64_t BellIntervalMs = 250;
-
-struct Presenter {
-    host::Terminal* terminal = nullptr;
-    uint64_t lastPresentMs = 0;
-    host::ScreenImage last;
-    bool drawnOnce = false;
-    std::string notice;
-    unsigned bellsHeard = 0;
-    uint64_t lastBellMs = 0;
-    bool bellRungOnce = false;
-};
-
-Presenter presenter;
-
-uint8_t scaleDac(uint8_t sixBit) { return static_cast<uint8_t>((sixBit * 255 + 31) / 63); }
-
-host::ScreenImage currentImage()
-{
-    host::ScreenImage image;
-    const uint8_t* video = VideoMemory();
-    for (std::size_t i = 0; i < image.cells.size(); ++i)
-        image.cells[i] = host::ScreenCell{video[i * 2], video[i * 2 + 1]};
-    for (int color = 0; color < 16; ++color) {
-        DacColor dac = AttributeColor(color);
-        image.palette[static_cast<std::size_t>(color)] =
-            host::Rgb{scaleDac(dac.red), scaleDac(dac.green), scaleDac(dac.blue)};
-    }
-    image.cursorColumn = crt::CursorScreenColumn();
-    image.cursorRow = crt::CursorScreenRow();
-    image.cursorVisible = CursorVisible();
-    if (!presenter.notice.empty()) {
-        constexpr int row = host::TerminalRows - 1;
-        for (int column = 0; column < host::TerminalColumns; ++column) {
-            auto character = static_cast<std::size_t>(column) < presenter.notice.size()
-                                 ? static_cast<uint8_t>(presenter.notice[static_cast<std::size_t>(column)])
-                                 : uint8_t{' '};
-            image.cells[static_cast<std::size_t>(row * host::TerminalColumns + column)] =
-                host::ScreenCell{character, 0x70};
-        }
-    }
-    return image;
-}
-
-void ringBellsDrawn(uint64_t now)
-{
-    unsigned bells = crt::BellCount();
-    if (bells == presenter.bellsHeard)
-        return;
-    presenter.bellsHeard = bells;
-    if (presenter.bellRungOnce && now - presenter.lastBellMs < BellIntervalMs)
-        return;
-    presenter.terminal->ringBell();
-    presenter.lastBellMs = now;
-    presenter.bellRungOnce = true;
-}
-
-bool sameImage(const host::ScreenImage& a, const host::ScreenImage& b)
-{
-    return a.cells == b.cells && a.palette == b.palette && a.cursorColumn == b.cursorColumn &&
-           a.cursorRow == b.cursorRow && a.cursorVisible == b.cursorVisible;
-}
-
-// The terminal is read when an idle wait saw it readable, and otherwise at
-// most this often: a key test in a tight loop then costs no system call.
-constexpr uint64_t TerminalReadIntervalMs = 2;
-
-void pollTerminalKeys()
-{
-    if (!presenter.terminal)
-        return;
-    static uint64_t lastRead = 0;
-    uint64_t now = MonotonicMs();
-    if (!TakeDescriptorWoke(presenter.terminal->inputDescriptor()) && now - lastRead < TerminalReadIntervalMs)
-        return;
-    lastRead = now;
-    presenter.terminal->pollKeys([](host::HostKey key) { PushKey(PcKey{key.character, key.scanCode}); });
-}
 
 void printExitReports()
 {
@@ -166,6 +84,8 @@ LocalScreen ChooseLocalScreen()
 
 void ResetMachine()
 {
+    SetSignalEnding(InterruptsEnabled, Halt);
+    SetTerminalHangUp(HangUpControllingTerminalLines);
     ResetInterrupts();
     ResetInterruptControllers();
     ResetSerialPorts();
@@ -179,47 +99,6 @@ void ResetMachine()
     SetExitProc(nullptr);
     ResetProgramEnd();
     TakeExitReports();
-}
-
-void PresentScreen(bool force)
-{
-    if (!presenter.terminal)
-        return;
-    uint64_t now = MonotonicMs();
-    ringBellsDrawn(now);
-    if (!force && presenter.drawnOnce && now - presenter.lastPresentMs < PresentIntervalMs)
-        return;
-    presenter.lastPresentMs = now;
-    host::ScreenImage image = currentImage();
-    if (presenter.drawnOnce && sameImage(image, presenter.last) && !presenter.terminal->resizePending())
-        return;
-    presenter.terminal->draw(image);
-    presenter.last = image;
-    presenter.drawnOnce = true;
-}
-
-void ShowScreenNotice(std::string text)
-{
-    presenter.notice = std::move(text);
-    PresentScreen(true);
-}
-
-void CheckPendingSignal()
-{
-    // With the interrupt flag clear the program is inside a driver's
-    // critical section or an interrupt handler: ending there would leave
-    // the exit handlers waiting on interrupts that never come. The signal
-    // stays pending until the next point with interrupts enabled.
-    if (!InterruptsEnabled())
-        return;
-    int signal = host::TakePendingSignal();
-    if (!signal)
-        return;
-    // A caller on the program's own terminal hangs up with SIGHUP: that is
-    // the carrier dropping, seen by the program as any other carrier loss.
-    if (signal == SIGHUP && HangUpControllingTerminalLines())
-        return;
-    Halt(128 + signal);
 }
 
 int RunProgram(int argc, char** argv, const std::function<void()>& body)
@@ -253,9 +132,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
             std::fprintf(stderr, "%s\n", problem.c_str());
             return 1;
         }
-        presenter = Presenter{};
-        presenter.terminal = terminal.get();
-        SetKeyboardSource(pollTerminalKeys);
+        StartPresenting(terminal.get());
         AddIdleDescriptor(terminal->inputDescriptor());
     }
 
@@ -279,11 +156,10 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
     }
 
     ShutdownSerialPorts();
-    if (presenter.terminal) {
+    if (Presenting()) {
         PresentScreen(true);
         RemoveIdleDescriptor(terminal->inputDescriptor());
-        SetKeyboardSource({});
-        presenter.terminal = nullptr;
+        StopPresenting();
     }
     terminal->restore();
     // Still with SIGPIPE ignored: standard error may be a pipe nobody reads.

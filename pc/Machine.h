@@ -25,17 +25,4 @@ void ResetMachine();
 // exit code.
 int RunProgram(int argc, char** argv, const std::function<void()>& body);
 
-// Draws what changed on the sysop's terminal (no-op without one). Called at
-// the defined points; force draws even between the usual intervals.
-void PresentScreen(bool force = false);
-
-// A line of the host's own shown on the bottom row of the sysop's terminal
-// over the screen (video memory is left as it is) until called with an
-// empty text; drawn at once.
-void ShowScreenNotice(std::string text);
-
-// Asked at defined points: a signal arrived, the program must end (at the
-// first such point with interrupts enabled).
-void CheckPendingSignal();
-
 } // namespace pc

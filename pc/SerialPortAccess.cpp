@@ -2,7 +2,7 @@
 
 #include "pc/Clock.h"
 #include "pc/IoBus.h"
-#include "pc/Machine.h"
+#include "pc/PendingSignal.h"
 #include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
 #include "pc/UartRegisters.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pc/Clock.h"
-#include "pc/Machine.h"
+#include "pc/PendingSignal.h"
 
 namespace pc {
 namespace {
@@ -37,6 +37,11 @@ std::vector<int>& wokenDescriptors()
 {
     static auto* fds = new std::vector<int>;
     return *fds;
+}
+std::function<void(bool force)>& screenPresenter()
+{
+    static auto* present = new std::function<void(bool force)>;
+    return *present;
 }
 int nextPollId = 1;
 uint64_t idleWaits = 0;
@@ -132,6 +137,14 @@ void IdleWaitMicroseconds(int maxMicroseconds)
     }
     RunServicePoints();
 }
+
+void PresentScreen(bool force)
+{
+    if (screenPresenter())
+        screenPresenter()(force);
+}
+
+void SetScreenPresenter(std::function<void(bool force)> present) { screenPresenter() = std::move(present); }
 
 uint64_t IdleWaitCount() { return idleWaits; }
 

@@ -6,7 +6,8 @@
 
 #include "host/SignalWait.h"
 #include "pc/Keyboard.h"
-#include "pc/Machine.h"
+#include "pc/PendingSignal.h"
+#include "pc/Presenter.h"
 #include "pc/ServicePoints.h"
 #include "pc/UartRegisters.h"
 

@@ -4,6 +4,7 @@
 #include "runtime/ControlFile.h"
 #include "runtime/DoorSession.h"
 #include "tests/support/DoorInstallation.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 using testing_support::DoorInstallation;
@@ -14,8 +15,7 @@ class ControlFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::BootTestMachine();
-        DoorSession = DoorSessionRecord{};
+        testing_support::BootTestDoor();
         install.prepareRun();
         pc::SetCommandLine({});
     }
