@@ -135,7 +135,7 @@ TEST_P(StalledCallerTest, SigtermEndsTheDoorWithinTheBoundOfTheEnd)
     setup.controlFile = std::string("BBSTYPE DOORSYS\r\nSTATUS ON\r\n") + GetParam().keyword;
     DoorUnderTest door(Transport::Pty, setup);
     if (*GetParam().environment)
-        door.addEnvironment(GetParam().environment, "present");
+        door.setEnvironment(GetParam().environment, "present");
     ASSERT_TRUE(door.start());
     ASSERT_TRUE(door.waitForCaller(ScreenTitle));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));

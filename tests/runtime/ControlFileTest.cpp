@@ -156,4 +156,22 @@ TEST_F(ControlFileTest, LongLinesAndPiecesAreCut)
     EXPECT_EQ(DoorSession.SysopFirstName, std::string(30, 'N'));
 }
 
+TEST_F(ControlFileTest, TheRestOfALineIsCutTo80CharactersBeforeItsSpacesAreTrimmed)
+{
+    const struct {
+        std::string spaces;   // between the keyword and the name
+        const char* stored;
+    } cases[] = {
+        {std::string(85, ' '), ""},       // the 80-character piece is all spaces
+        {std::string(80, ' '), ""},
+        {std::string(79, ' '), "B"},
+        {std::string(76, ' '), "Bob"},
+        {" ", "Bob"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(read("SYSOPFIRST" + c.spaces + "Bob   \r\n"), 0);
+        EXPECT_EQ(DoorSession.SysopFirstName, c.stored) << c.spaces.size() << " spaces";
+    }
+}
+
 } // namespace

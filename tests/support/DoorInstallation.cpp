@@ -138,6 +138,8 @@ void InstallSetup(const DoorSetup& setup, DoorInstallation& install)
     install.writeFile("DOOR.SYS", setup.doorSys);
     install.writeScreen(setup.screen);
     install.writeCallers(setup.callers);
+    if (!setup.door32Sys.empty())
+        install.writeFile("DOOR32.SYS", setup.door32Sys);
 }
 
 } // namespace testing_support

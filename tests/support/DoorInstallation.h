@@ -68,6 +68,12 @@ struct DoorSetup {
     std::string controlFile = "BBSTYPE DOORSYS\r\nSTATUS ON\r\n";
     std::string doorSys = RemoteCallerDoorSys;
     std::vector<CallerEntry> callers;
+    std::string door32Sys;          // written as DOOR32.SYS when not empty
+    // KESTRIVA_COM1 left unset (a drop file hands the door its line).
+    bool comFromDropFile = false;
+    // The test keeps its own copy of the door's end of an inherited line
+    // while the door runs and after (as a BBS does): DoorUnderTest::doorEnd().
+    bool keepDoorEnd = false;
 };
 // A DOOR.SYS session on COM1 for "Remote Tester" with 30 minutes, three
 // callers on two pages, prompt "MORE", return text "BYE", small delays.

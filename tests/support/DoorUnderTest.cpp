@@ -61,6 +61,22 @@ uint16_t freeLoopbackPort()
     return port;
 }
 
+// Both ends of a loopback TCP connection: the connecting one, the accepted one.
+std::pair<int, int> loopbackConnection()
+{
+    uint16_t port = 0;
+    int listener = listenOnLoopback(port);
+    int dialled = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(port);
+    if (dialled < 0 || ::connect(dialled, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect on the loopback");
+    int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    if (accepted < 0)
+        throw std::runtime_error("cannot accept on the loopback");
+    return {dialled, accepted};
+}
+
 } // namespace
 
 std::string TransportName(Transport transport)
@@ -71,13 +87,15 @@ std::string TransportName(Transport transport)
     case Transport::Listen: return "Listen";
     case Transport::TelnetTcp: return "TelnetTcp";
     case Transport::Inherited: return "Inherited";
+    case Transport::InheritedTelnet: return "InheritedTelnet";
     case Transport::Stdio: return "Stdio";
     case Transport::StdioTerminal: return "StdioTerminal";
     }
     return "?";
 }
 
-DoorUnderTest::DoorUnderTest(Transport transport, const testing_support::DoorSetup& setup) : transport_(transport)
+DoorUnderTest::DoorUnderTest(Transport transport, const testing_support::DoorSetup& setup)
+    : transport_(transport), comFromDropFile_(setup.comFromDropFile), keepDoorEnd_(setup.keepDoorEnd)
 {
     testing_support::InstallSetup(setup, install_);
     switch (transport_) {
@@ -101,6 +119,12 @@ DoorUnderTest::DoorUnderTest(Transport transport, const testing_support::DoorSet
         doorEnd_ = ends[1];
         break;
     }
+    case Transport::InheritedTelnet: {
+        auto [dialled, accepted] = loopbackConnection();
+        caller_.attach(dialled, true);
+        doorEnd_ = accepted;
+        break;
+    }
     }
 }
 
@@ -113,7 +137,7 @@ DoorUnderTest::~DoorUnderTest()
         ::close(doorEnd_);
 }
 
-void DoorUnderTest::addEnvironment(std::string name, std::string value)
+void DoorUnderTest::setEnvironment(std::string name, std::string value)
 {
     extraEnvironment_.emplace_back(std::move(name), std::move(value));
 }
@@ -134,6 +158,7 @@ void DoorUnderTest::launch(bool sysopTerminal)
     case Transport::Listen: setting = "listen:" + port; break;
     case Transport::TelnetTcp: setting = "telnet+tcp:127.0.0.1:" + port; break;
     case Transport::Inherited: setting = "fd:" + std::to_string(InheritedLineFd); break;
+    case Transport::InheritedTelnet: setting = "telnet+fd:" + std::to_string(InheritedLineFd); break;
     case Transport::Stdio:
     case Transport::StdioTerminal: setting = "stdio"; break;
     }
@@ -141,15 +166,19 @@ void DoorUnderTest::launch(bool sysopTerminal)
         {"PATH", "/usr/bin:/bin"},
         {"TERM", "xterm"},
         {"RA", (install_.root() / "RA").string()},
-        {"KESTRIVA_COM1", setting},
     };
+    if (!comFromDropFile_)
+        environment.emplace_back("KESTRIVA_COM1", setting);
+    for (const auto& [name, value] : extraEnvironment_) {
+        std::erase_if(environment, [&](const auto& entry) { return entry.first == name; });
+        environment.emplace_back(name, value);
+    }
     if (sysopTerminal) {
         sysopPty_ = std::make_unique<testing_support::TestPty>(100, 30);
         sysopModesAtStart_ = sysopPty_->modes();
     } else if (transport_ != Transport::StdioTerminal) {
         environment.emplace_back("KESTRIVA_LOCAL", "none");
     }
-    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     spawn(environment);
     if (sysopPty_)
         sysop_.attach(sysopPty_->takeMaster());
@@ -158,8 +187,8 @@ void DoorUnderTest::launch(bool sysopTerminal)
 void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>& environment)
 {
     std::string program = std::string(KESTRIVA_BUILD_DIR) + "/kestriva";
-    std::string directory = install_.root().string();
-    std::string argument = install_.dosRoot();
+    std::string directory = workingDirectory_.empty() ? install_.root().string() : workingDirectory_;
+    std::vector<std::string> arguments = arguments_.empty() ? std::vector<std::string>{install_.dosRoot()} : arguments_;
     std::string output = (install_.root() / OutputFileName).string();
     std::vector<std::string> variables;
     for (const auto& [name, value] : environment)
@@ -168,7 +197,10 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>("kestriva"), argument.data(), nullptr};
+    std::vector<char*> argv{const_cast<char*>("kestriva")};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t parent = ::getpid();
 
     pid_t child = ::fork();
@@ -199,23 +231,24 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::dup2(transport_ == Transport::Stdio ? doorEnd_ : file, 1);
             ::dup2(file, 2);
         }
-        if (transport_ == Transport::Inherited) {
+        bool inherits = transport_ == Transport::Inherited || transport_ == Transport::InheritedTelnet;
+        if (inherits) {
             ::dup2(doorEnd_, InheritedLineFd);
             ::fcntl(InheritedLineFd, F_SETFD, 0);   // dup2 onto itself keeps close-on-exec
         }
         // The door must hold no end of the test's own connections.
-        int firstToClose = transport_ == Transport::Inherited ? InheritedLineFd + 1 : 3;
+        int firstToClose = inherits ? InheritedLineFd + 1 : 3;
         for (int fd = firstToClose; fd < 1024; ++fd)
             ::close(fd);
         if (::chdir(directory.c_str()) != 0)
             ::_exit(125);
         if (beforeExec_)
             beforeExec_();
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     pid_ = child;
-    if (doorEnd_ >= 0) {
+    if (doorEnd_ >= 0 && !keepDoorEnd_) {
         ::close(doorEnd_);
         doorEnd_ = -1;
     }
@@ -258,6 +291,7 @@ bool DoorUnderTest::awaitLine(int ms)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    case Transport::InheritedTelnet:
     case Transport::Inherited:
     case Transport::Stdio:
         return true;

@@ -31,6 +31,8 @@ enum class Transport {
     Listen,       // KESTRIVA_COM1=listen:P; the door listens, the test dials in
     TelnetTcp,    // KESTRIVA_COM1=telnet+tcp:127.0.0.1:P
     Inherited,    // KESTRIVA_COM1=fd:3, one end of a socket pair the door inherits
+    InheritedTelnet,   // KESTRIVA_COM1=telnet+fd:3, the accepted end of a loopback TCP
+                       // connection the door inherits; the test's end speaks telnet
     Stdio,        // KESTRIVA_COM1=stdio, a socket pair on the door's standard input and output
     StdioTerminal,   // KESTRIVA_COM1=stdio, a pty as the door's controlling terminal, standard
                      // input and output (as a BBS hands a door its caller's terminal)
@@ -56,12 +58,15 @@ public:
     void launch(bool sysopTerminal = false);
 
     testing_support::DoorInstallation& installation() { return install_; }
-
-    // Before start: one more environment variable for the door, and a step
-    // run in the child just before the program starts, once its standard
-    // descriptors are set (signal dispositions, other descriptors). The
-    // step may only make system calls.
-    void addEnvironment(std::string name, std::string value);
+    // Before start: the door's arguments (default: the installation's
+    // directory), its working directory (default: the same) and a setting
+    // of its environment (replacing one of the same name, RA included).
+    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+    void setWorkingDirectory(std::string directory) { workingDirectory_ = std::move(directory); }
+    void setEnvironment(std::string name, std::string value);
+    // Before start: a step run in the child just before the program starts,
+    // once its standard descriptors are set (signal dispositions, other
+    // descriptors). The step may only make system calls.
     void beforeExec(std::function<void()> step) { beforeExec_ = std::move(step); }
 
     PeerEnd& caller() { return caller_; }
@@ -72,6 +77,8 @@ public:
     // The sysop's terminal modes as they were before the door started.
     const termios& sysopModesAtStart() const { return sysopModesAtStart_; }
     pid_t pid() const { return pid_; }
+    // The door's end of an inherited line, kept by the test (keepDoorEnd).
+    int doorEnd() const { return doorEnd_; }
 
     // Reads both ends until done() holds; false at the time limit.
     bool waitUntil(const std::function<bool()>& done, int ms = DefaultWaitMs);
@@ -101,6 +108,11 @@ private:
     void killIfRunning();
 
     Transport transport_;
+    bool comFromDropFile_ = false;
+    bool keepDoorEnd_ = false;
+    std::vector<std::string> arguments_;
+    std::string workingDirectory_;
+    std::vector<std::pair<std::string, std::string>> extraEnvironment_;
     testing_support::DoorInstallation install_;
     std::unique_ptr<testing_support::TestPty> linePty_;
     std::unique_ptr<testing_support::TestPty> sysopPty_;
@@ -112,7 +124,6 @@ private:
     PeerEnd sysop_;
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
-    std::vector<std::pair<std::string, std::string>> extraEnvironment_;
     std::function<void()> beforeExec_;
 };
 
