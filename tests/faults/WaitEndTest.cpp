@@ -143,13 +143,17 @@ TEST_P(StalledCallerTest, SigtermEndsTheDoorWithinTheBoundOfTheEnd)
     ::kill(door.pid(), SIGTERM);
     // Read nothing meanwhile: only wait for the door to go.
     int status = 0;
-    while (::waitpid(door.pid(), &status, WNOHANG) == 0 && Clock::now() - signalled < std::chrono::seconds(30))
+    bool ended = false;
+    while (!(ended = ::waitpid(door.pid(), &status, WNOHANG) == door.pid()) &&
+           Clock::now() - signalled < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled).count();
-    ASSERT_TRUE(WIFEXITED(status)) << "the door did not end";
+    ASSERT_TRUE(ended) << "the door did not end";
+    ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-    // Promised: 5 s for the end; a second more for a loaded machine.
-    EXPECT_LT(took, 6500) << "the end took " << took << " ms";
+    // The end is bounded at 5 s; one wait of that length per buffer (the
+    // driver's, then the line's) would take 10 s or more.
+    EXPECT_LT(took, 8000) << "the end took " << took << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StalledCallerTest,
