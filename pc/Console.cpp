@@ -6,6 +6,7 @@
 
 #include "pc/Clock.h"
 #include "pc/DosFile.h"
+#include "pc/DosProcess.h"
 #include "pc/Keyboard.h"
 #include "pc/Memory.h"
 #include "pc/ServicePoints.h"
@@ -249,8 +250,22 @@ uint8_t ReadKey()
     return key.character;
 }
 
+// A line that nobody can type: the program ends at once with a message
+// instead of waiting for ever.
+[[noreturn]] static void endWithoutKeyboard()
+{
+    const std::string message =
+        "A line must be typed at the local keyboard, and there is none: no terminal, or KESTRIVA_LOCAL=none.";
+    WriteLn();
+    WriteLn(message);
+    AddExitReport(message);
+    Halt(1);
+}
+
 std::string ReadLn(std::size_t maxLength)
 {
+    if (!KeyboardPresent() && !KeyboardHasKey() && !TypedKeysPending())
+        endWithoutKeyboard();
     std::string line;
     for (;;) {
         uint8_t key = ReadKey();

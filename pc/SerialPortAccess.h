@@ -45,7 +45,7 @@ void SetLine(uint16_t port, uint32_t bps, uint8_t framing);
 
 // How long a driver waits for the chip.
 enum class Patience {
-    WhileCarrier,   // as long as the caller is there
+    WhileCarrier,   // as long as the caller is there and the line takes output
     BiosTimeout,    // about a second, as the BIOS does
 };
 

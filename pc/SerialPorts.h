@@ -23,11 +23,16 @@ uint8_t SerialPortIrq(int index);
 // their IRQ lines connected. Call after the interrupt controllers' reset.
 void ResetSerialPorts();
 
-// At the end of a program: output still batched goes out (each line waits
-// a bounded time when the other side takes nothing), lines are closed.
+// At the end of a program: output still batched goes out (the lines wait
+// until 5 s after the end began when the other side takes nothing), lines
+// are closed.
 void ShutdownSerialPorts();
 
 Uart8250& SerialPort(int index);
+
+// Hangs up every line that is the program's controlling terminal (its
+// caller went away: SIGHUP). False when no line is.
+bool HangUpControllingTerminalLines();
 
 // Plugs a port into the given line instead of its setting's (tests and the
 // preview use lines in memory); the line is used as it is given. The

@@ -264,7 +264,7 @@ void ReadControlFile(std::string_view controlFile)
     std::string name = ControlFileNameWithSuffix(controlFile.substr(0, ControlFileNameLimit),
                                                  DoorSession.ControlFileSuffix);
     pc::DosTextFile file;
-    if (file.open(name) != pc::DosError::None && file.open(FallbackControlFile) != pc::DosError::None)
+    if (!OpenRegularFile(file, name) && !OpenRegularFile(file, FallbackControlFile))
         DoorFatalError("Configuration file, " + name + ", is missing!");
     readKeywordLines(file);
     file.close();
