@@ -6,6 +6,7 @@
 #include "comm/DigiBoardDriver.h"
 #include "comm/FossilDriver.h"
 #include "comm/UartDriver.h"
+#include "pc/ShortText.h"
 
 PortDriver PortDriverKind = PortDriver::Internal;
 uint8_t PortNumber = 1;
@@ -19,15 +20,6 @@ namespace {
 const bool* extendedFossil = nullptr;
 
 bool usingExtendedFossil() { return extendedFossil && *extendedFossil; }
-
-constexpr std::size_t TextLimit = 255;
-
-std::string limited(std::string text)
-{
-    if (text.size() > TextLimit)
-        text.resize(TextLimit);
-    return text;
-}
 
 bool mentionsBnu(const std::string& name)
 {
@@ -80,7 +72,7 @@ void PortSelectInternal() { PortDriverKind = PortDriver::Internal; }
 void PortSelectFossil(std::string& name)
 {
     PortDriverKind = PortDriver::Fossil;
-    name = limited(FossilDriverName());
+    name = pc::ShortText(FossilDriverName());
     if (mentionsBnu(name))
         BnuFossil = true;
 }
@@ -88,7 +80,7 @@ void PortSelectFossil(std::string& name)
 void PortSelectDigiBoard(std::string& text)
 {
     PortDriverKind = PortDriver::DigiBoard;
-    text = limited(DigiBoardDescription());
+    text = pc::ShortText(DigiBoardDescription());
 }
 
 void PortOpen(uint8_t port)

@@ -36,6 +36,9 @@ public:
     void close();
     bool isOpen() const { return file_ != nullptr; }
 
+    // Not a regular file: a device, a FIFO, a socket (DOS's device bit).
+    bool isDevice() const;
+
     uint64_t size() const;
     // Reads exactly count bytes at offset; fewer available is ReadPastEnd.
     DosError readAt(uint64_t offset, uint8_t* buffer, std::size_t count);
@@ -62,6 +65,7 @@ public:
     DosError open(std::string_view dosName);
     void close();
     bool isOpen() const { return file_ != nullptr; }
+    bool isDevice() const;   // as DosFile::isDevice
     bool eof();
     // Reads the next line, keeping at most maxLength characters of it (the
     // rest of a longer line is skipped). False at the end of the file.
@@ -76,6 +80,8 @@ private:
 
 // True when the named file can be opened for reading.
 bool DosFileExists(std::string_view dosName);
+// True when the name is that of a directory.
+bool DosDirectoryExists(std::string_view dosName);
 
 // Counts bytes read through DosFile::readByte (the idle heuristic of the
 // keyboard test uses it to tell a file display from an idle loop).

@@ -14,6 +14,8 @@ std::deque<PcKey>& heldBack()
     return keys;
 }
 KeyboardSource source;
+void (*hostKeyReader)() = nullptr;
+bool present = true;
 
 } // namespace
 
@@ -47,7 +49,26 @@ void ClearKeyboard()
 {
     buffer().clear();
     heldBack().clear();
+    present = true;
 }
+
+bool TakeExtendedKey(uint8_t scanCode)
+{
+    if (source)
+        source();
+    if (hostKeyReader)
+        hostKeyReader();
+    auto& keys = buffer();
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        if (it->character == 0 && it->scanCode == scanCode) {
+            keys.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool KeyboardPresent() { return present; }
+void SetKeyboardPresent(bool isPresent) { present = isPresent; }
 
 void TypeWhenIdle(std::string_view text)
 {
@@ -68,5 +89,6 @@ void ReleaseTypedKey()
 bool TypedKeysPending() { return !heldBack().empty(); }
 
 void SetKeyboardSource(KeyboardSource newSource) { source = std::move(newSource); }
+void SetHostKeyReader(void (*read)()) { hostKeyReader = read; }
 
 } // namespace pc

@@ -43,9 +43,24 @@ bool KeyboardHasKey();
 PcKey TakeKey();
 void ClearKeyboard();
 
-// Where keys come from besides PushKey: polled by KeyboardHasKey. The
-// machine plugs the sysop's terminal in here.
+// Takes the extended key with that scan code out of the buffer, asking the
+// keyboard source and the host's keys first; false when it was not typed.
+// For waits that pass no defined point.
+bool TakeExtendedKey(uint8_t scanCode);
+
+// False when the machine has no keyboard at all (no terminal): nothing
+// will ever be typed. A test's keyboard counts as one.
+bool KeyboardPresent();
+void SetKeyboardPresent(bool present);
+
+// Where keys come from besides PushKey: polled by KeyboardHasKey (a test's
+// scripted keyboard).
 using KeyboardSource = std::function<void()>;
 void SetKeyboardSource(KeyboardSource source);
+
+// Reads the keys the host has now into the buffer. The sysop's terminal is
+// read at the defined points by the presenter; this is for the waits that
+// pass none (TakeExtendedKey). Null: no host keyboard.
+void SetHostKeyReader(void (*read)());
 
 } // namespace pc

@@ -1,5 +1,7 @@
 #include "pc/PendingSignal.h"
 
+#include <csignal>
+
 #include "host/TerminalRescue.h"
 
 namespace pc {
@@ -9,6 +11,7 @@ namespace {
 // reads as the machine's code.
 bool (*InterruptsEnabled)() = nullptr;
 void (*Halt)(int exitCode) = nullptr;
+bool (*HangUpControllingTerminalLines)() = nullptr;
 
 } // namespace
 
@@ -18,6 +21,8 @@ void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode))
     Halt = halt;
     host::RaiseOnPendingSignal(&signalArrived);
 }
+
+void SetTerminalHangUp(bool (*hangUp)()) { HangUpControllingTerminalLines = hangUp; }
 
 void TakeArrivedSignal()
 {
@@ -30,8 +35,12 @@ void TakeArrivedSignal()
     if (!InterruptsEnabled())
         return;
     signalArrived = 0;
-    if (int signal = host::TakePendingSignal())
-        Halt(128 + signal);
+    int signal = host::TakePendingSignal();
+    if (!signal)
+        return;
+    if (signal == SIGHUP && HangUpControllingTerminalLines && HangUpControllingTerminalLines())
+        return;
+    Halt(128 + signal);
 }
 
 } // namespace pc

@@ -14,6 +14,9 @@ namespace {
 
 constexpr uint64_t PresentIntervalMs = 30;
 
+// Bells drawn on the local screen ring the terminal's at most this often.
+constexpr uint64_t BellIntervalMs = 250;
+
 struct Presenter {
     host::Terminal* terminal = nullptr;
     uint64_t lastPresentMs = 0;
@@ -21,6 +24,10 @@ struct Presenter {
     host::ScreenImage last;
     bool drawnOnce = false;
     int deviceId = 0;
+    std::string notice;
+    unsigned bellsHeard = 0;
+    uint64_t lastBellMs = 0;
+    bool bellRungOnce = false;
 };
 
 Presenter presenter;
@@ -41,7 +48,30 @@ host::ScreenImage currentImage()
     image.cursorColumn = crt::CursorScreenColumn();
     image.cursorRow = crt::CursorScreenRow();
     image.cursorVisible = CursorVisible();
+    if (!presenter.notice.empty()) {
+        constexpr int row = host::TerminalRows - 1;
+        for (int column = 0; column < host::TerminalColumns; ++column) {
+            auto character = static_cast<std::size_t>(column) < presenter.notice.size()
+                                 ? static_cast<uint8_t>(presenter.notice[static_cast<std::size_t>(column)])
+                                 : uint8_t{' '};
+            image.cells[static_cast<std::size_t>(row * host::TerminalColumns + column)] =
+                host::ScreenCell{character, 0x70};
+        }
+    }
     return image;
+}
+
+void ringBellsDrawn(uint64_t now)
+{
+    unsigned bells = crt::BellCount();
+    if (bells == presenter.bellsHeard)
+        return;
+    presenter.bellsHeard = bells;
+    if (presenter.bellRungOnce && now - presenter.lastBellMs < BellIntervalMs)
+        return;
+    presenter.terminal->ringBell();
+    presenter.lastBellMs = now;
+    presenter.bellRungOnce = true;
 }
 
 bool sameImage(const host::ScreenImage& a, const host::ScreenImage& b)
@@ -57,22 +87,30 @@ constexpr uint64_t TerminalReadIntervalMs = 2;
 // Keys go to the keyboard buffer as they come, whether or not the program
 // has taken the ones before: a terminal left readable would wake every idle
 // wait at once.
+void readTerminalKeysNow()
+{
+    if (!presenter.terminal)
+        return;
+    presenter.lastKeyReadMs = MonotonicMs();
+    presenter.terminal->pollKeys([](host::HostKey key) { PushKey(PcKey{key.character, key.scanCode}); });
+}
+
 void pollTerminalKeys(uint64_t now)
 {
     if (!TakeDescriptorWoke(presenter.terminal->inputDescriptor()) &&
         now - presenter.lastKeyReadMs < TerminalReadIntervalMs)
         return;
-    presenter.lastKeyReadMs = now;
-    presenter.terminal->pollKeys([](host::HostKey key) { PushKey(PcKey{key.character, key.scanCode}); });
+    readTerminalKeysNow();
 }
 
 void presentAt(uint64_t now, bool force)
 {
+    ringBellsDrawn(now);
     if (!force && presenter.drawnOnce && now - presenter.lastPresentMs < PresentIntervalMs)
         return;
     presenter.lastPresentMs = now;
     host::ScreenImage image = currentImage();
-    if (presenter.drawnOnce && sameImage(image, presenter.last))
+    if (presenter.drawnOnce && sameImage(image, presenter.last) && !presenter.terminal->resizePending())
         return;
     presenter.terminal->draw(image);
     presenter.last = image;
@@ -104,6 +142,7 @@ void StartPresenting(host::Terminal* terminal)
     presenter.terminal = terminal;
     presenter.deviceId = AddServicedDevice(serveTerminal);
     SetScreenPresenter(presentOnTerminal);
+    SetHostKeyReader(readTerminalKeysNow);
 }
 
 void StopPresenting()
@@ -112,8 +151,15 @@ void StopPresenting()
         RemoveServicePoll(presenter.deviceId);
     presenter = Presenter{};
     SetScreenPresenter(nullptr);
+    SetHostKeyReader(nullptr);
 }
 
 bool Presenting() { return presenter.terminal != nullptr; }
+
+void ShowScreenNotice(std::string text)
+{
+    presenter.notice = std::move(text);
+    PresentScreen(true);
+}
 
 } // namespace pc

@@ -17,13 +17,16 @@ using uart::LineControl;
 using uart::ModemControl;
 using uart::Scratch;
 
-constexpr uint8_t DivisorLatch = 0x80;
-constexpr uint8_t DtrAndRts = 0x03;
+constexpr uint8_t DtrAndRts = uart::DataTerminalReady | uart::RequestToSend;
 constexpr uint32_t DivisorClock = 115200;
 constexpr uint64_t BiosTimeoutMs = 1000;
 constexpr int PollPauseMs = 1;
 // Written to the scratch register and read back: an absent chip reads FFh.
 constexpr uint8_t ProbeValue = 0x5A;
+
+// A wait while carrier gives up after this long without the line taking
+// any output.
+constexpr uint64_t StalledLineMs = 3000;
 
 uint16_t reg(uint16_t port, Register r) { return static_cast<uint16_t>(SerialPortBase(port) + r); }
 
@@ -37,9 +40,18 @@ bool Present(uint16_t port)
     return InPort(reg(port, Scratch)) == ProbeValue;
 }
 
+bool ServedPorts::serves(uint16_t port)
+{
+    if (port >= named_.size() || !named_[port])
+        return false;
+    if (!present_[port])
+        present_[port] = Present(port);
+    return present_[port];
+}
+
 uint8_t LineStatus(uint16_t port) { return InPort(reg(port, uart::LineStatus)); }
 uint8_t ModemStatus(uint16_t port) { return InPort(reg(port, uart::ModemStatus)); }
-bool Carrier(uint16_t port) { return ModemStatus(port) & CarrierDetect; }
+bool Carrier(uint16_t port) { return ModemStatus(port) & uart::CarrierDetect; }
 uint8_t ReadData(uint16_t port) { return InPort(reg(port, Data)); }
 void WriteData(uint16_t port, uint8_t byte) { OutPort(reg(port, Data), byte); }
 
@@ -57,22 +69,44 @@ void SetLine(uint16_t port, uint32_t bps, uint8_t framing)
         uint32_t divisor = (DivisorClock + bps - 1) / bps;
         if (divisor > 0xFFFF)
             divisor = 0xFFFF;
-        OutPort(reg(port, LineControl), static_cast<uint8_t>(DivisorLatch | framing));
+        OutPort(reg(port, LineControl), static_cast<uint8_t>(uart::DivisorLatchAccess | framing));
         OutPort(reg(port, Data), static_cast<uint8_t>(divisor));
         OutPort(reg(port, InterruptEnable), static_cast<uint8_t>(divisor >> 8));
     }
     OutPort(reg(port, LineControl), framing);
 }
 
+namespace {
+
+// Output the port's line still holds; it changes while the line takes it.
+std::size_t heldOutput(uint16_t port)
+{
+    host::SerialLine* line = SerialPort(port).line();
+    return line ? line->pendingOutput() : 0;
+}
+
+} // namespace
+
 bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience)
 {
     uint64_t deadline = MonotonicMs() + BiosTimeoutMs;
+    std::size_t held = heldOutput(port);
+    uint64_t lastProgress = MonotonicMs();
     for (;;) {
         if (LineStatus(port) & bits)
             return true;
-        bool givenUp = patience == Patience::WhileCarrier ? !Carrier(port) : MonotonicMs() >= deadline;
-        if (givenUp)
+        if (patience == Patience::WhileCarrier) {
+            // Also given up when the line has taken nothing for a while: a
+            // caller who stopped reading must not hold the end for ever.
+            if (heldOutput(port) != held) {
+                held = heldOutput(port);
+                lastProgress = MonotonicMs();
+            }
+            if (!Carrier(port) || MonotonicMs() - lastProgress >= StalledLineMs)
+                return false;
+        } else if (MonotonicMs() >= deadline) {
             return false;
+        }
         CheckPendingSignal();
         IdleWait(PollPauseMs);
     }

@@ -1,12 +1,15 @@
 #include "pc/SerialPorts.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "host/LineSpec.h"
+#include "host/Utf8Line.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
+#include "pc/InheritedLines.h"
 #include "pc/InterruptController.h"
 #include "pc/ServicePoints.h"
 
@@ -16,8 +19,8 @@ namespace {
 constexpr std::array<uint16_t, SerialPortCount> bases{0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr std::array<uint8_t, SerialPortCount> irqs{4, 3, 4, 3};
 
-// At the end of a program a line whose other side takes nothing is given
-// up after this long.
+// At the end of a program the lines whose other side takes nothing are
+// given up this long after the end began, all of them together.
 constexpr int ShutdownDrainMs = 5000;
 
 std::array<std::unique_ptr<Uart8250>, SerialPortCount> ports;
@@ -29,12 +32,36 @@ std::string settingName(int index) { return "KESTRIVA_" + portName(index); }
 
 void reportUnusable(int index, const std::string& setting, const std::string& problem)
 {
-    std::string what = setting.empty()
-                           ? settingName(index) + " is not set, " + host::DefaultLinePath(index) + " taken"
-                           : settingName(index) + "=" + setting;
+    std::string inherited = InheritedLineSetting(index);
+    std::string unsetLine = inherited.empty() ? host::DefaultLinePath(index) : inherited;
+    std::string what = setting.empty() ? settingName(index) + " is not set, " + unsetLine + " taken"
+                                       : settingName(index) + "=" + setting;
     std::string message = portName(index) + " is not available (" + what + "): " + problem;
     crt::WriteLn(message);
     AddExitReport(message);
+}
+
+// KESTRIVA_COMn_UTF8=1: the caller's terminal on that port speaks UTF-8,
+// whatever line the port is plugged into.
+bool speaksUtf8(int index)
+{
+    const std::string name = settingName(index) + "_UTF8";
+    std::string value = GetEnv(name);
+    if (value.empty() || value == "0")
+        return false;
+    if (value == "1")
+        return true;
+    std::string message = name + "=" + value + " is not 0 or 1; 0 taken";
+    crt::WriteLn(message);
+    AddExitReport(message);
+    return false;
+}
+
+std::unique_ptr<host::SerialLine> withPortSettings(int index, std::unique_ptr<host::SerialLine> line)
+{
+    if (line && speaksUtf8(index))
+        return std::make_unique<host::Utf8Line>(std::move(line));
+    return line;
 }
 
 std::unique_ptr<host::SerialLine> openLineOf(int index)
@@ -42,11 +69,12 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
     std::string setting = GetEnv(settingName(index));
     std::string problem;
     std::unique_ptr<host::SerialLine> line;
-    if (auto spec = host::ParseLineSpec(setting, index, problem))
+    std::string inherited = InheritedLineSetting(index);
+    if (auto spec = host::ParseLineSpec(setting.empty() && !inherited.empty() ? inherited : setting, index, problem))
         line = host::OpenLine(*spec, problem);
     if (!line)
         reportUnusable(index, setting, problem);
-    return line;
+    return withPortSettings(index, std::move(line));
 }
 
 // At an access point only the ports with news are served; interrupts are
@@ -93,10 +121,12 @@ void install(int index, std::unique_ptr<Uart8250> port)
 
 void removeAll(int drainMs)
 {
+    auto deadline = EndBegan().value_or(std::chrono::steady_clock::now()) + std::chrono::milliseconds(drainMs);
     for (auto& port : ports) {
         if (!port)
             continue;
-        port->unplug(drainMs);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        port->unplug(left.count() > 0 ? static_cast<int>(left.count()) : 0);
         DetachIoDevice(port.get());
         port.reset();
     }
@@ -110,6 +140,7 @@ uint8_t SerialPortIrq(int index) { return irqs[static_cast<std::size_t>(index)];
 void ResetSerialPorts()
 {
     removeAll(0);
+    ForgetInheritedLines();
     for (int i = 0; i < SerialPortCount; ++i) {
         install(i, std::make_unique<Uart8250>(bases[i], [i] { return openLineOf(i); }));
     }
@@ -125,6 +156,17 @@ void ResetSerialPorts()
 void ShutdownSerialPorts() { removeAll(ShutdownDrainMs); }
 
 Uart8250& SerialPort(int index) { return *ports[static_cast<std::size_t>(index)]; }
+
+bool HangUpControllingTerminalLines()
+{
+    bool any = false;
+    for (auto& port : ports)
+        if (port && port->line() && port->line()->isControllingTerminal()) {
+            port->line()->hangUp();
+            any = true;
+        }
+    return any;
+}
 
 void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line)
 {

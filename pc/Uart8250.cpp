@@ -4,7 +4,10 @@
 
 #include <chrono>
 
+#include "host/SignalWait.h"
+#include "pc/Keyboard.h"
 #include "pc/PendingSignal.h"
+#include "pc/Presenter.h"
 #include "pc/ServicePoints.h"
 #include "pc/UartRegisters.h"
 
@@ -12,37 +15,6 @@ namespace pc {
 namespace {
 
 using namespace uart;
-
-// Interrupt enable bits.
-constexpr uint8_t ReceivedDataEnable = 0x01;
-constexpr uint8_t TransmitterEmptyEnable = 0x02;
-constexpr uint8_t ModemStatusEnable = 0x08;
-
-// Identification values.
-constexpr uint8_t NothingPending = 0x01;
-constexpr uint8_t ReceivedDataPending = 0x04;
-constexpr uint8_t TransmitterEmptyPending = 0x02;
-constexpr uint8_t ModemStatusPending = 0x00;
-
-// Line status bits.
-constexpr uint8_t DataReadyBit = 0x01;
-constexpr uint8_t HoldingEmptyBit = 0x20;
-constexpr uint8_t TransmitterEmptyBit = 0x40;
-
-// Modem control bits.
-constexpr uint8_t DtrBit = 0x01;
-constexpr uint8_t RtsBit = 0x02;
-constexpr uint8_t Out2Bit = 0x08;
-
-// Modem status bits.
-constexpr uint8_t DeltaCts = 0x01;
-constexpr uint8_t DeltaDsr = 0x02;
-constexpr uint8_t TrailingRing = 0x04;
-constexpr uint8_t DeltaCarrier = 0x08;
-constexpr uint8_t CtsBit = 0x10;
-constexpr uint8_t DsrBit = 0x20;
-constexpr uint8_t RingBit = 0x40;
-constexpr uint8_t CarrierBit = 0x80;
 
 constexpr uint32_t ClockDivisorBase = 115200;
 
@@ -58,19 +30,25 @@ constexpr int CallerWaitSliceMs = 100;
 
 uint8_t modemStatusBits(const host::ModemLines& lines)
 {
-    return static_cast<uint8_t>((lines.clearToSend ? CtsBit : 0) | (lines.dataSetReady ? DsrBit : 0) |
-                                (lines.ringing ? RingBit : 0) | (lines.carrier ? CarrierBit : 0));
+    return static_cast<uint8_t>((lines.clearToSend ? ClearToSend : 0) | (lines.dataSetReady ? DataSetReady : 0) |
+                                (lines.ringing ? RingIndicator : 0) | (lines.carrier ? CarrierDetect : 0));
 }
 
 char parityLetter(uint8_t lineControl)
 {
-    if (!(lineControl & 0x08))
+    if (!(lineControl & ParityEnable))
         return 'N';
-    bool even = lineControl & 0x10;
-    bool stick = lineControl & 0x20;
+    bool even = lineControl & EvenParity;
+    bool stick = lineControl & StickParity;
     if (stick)
         return even ? 'S' : 'M';
     return even ? 'E' : 'O';
+}
+
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 } // namespace
@@ -86,13 +64,13 @@ bool Uart8250::claims(uint16_t port) const { return port >= base_ && port < base
 inline uint8_t Uart8250::pendingIdentification() const
 {
     // Line status errors never arise: the wire neither overruns nor garbles.
-    if ((interruptEnable_ & ReceivedDataEnable) && dataReady_)
+    if ((interruptEnable_ & ReceivedDataInterrupt) && dataReady_)
         return ReceivedDataPending;
-    if ((interruptEnable_ & TransmitterEmptyEnable) && transmitterInterrupt_)
-        return TransmitterEmptyPending;
-    if ((interruptEnable_ & ModemStatusEnable) && (modemStatus_ & 0x0F))
+    if ((interruptEnable_ & HoldingEmptyInterrupt) && transmitterInterrupt_)
+        return HoldingEmptyPending;
+    if ((interruptEnable_ & ModemStatusInterrupt) && (modemStatus_ & ModemStatusChanges))
         return ModemStatusPending;
-    return NothingPending;
+    return NoInterruptPending;
 }
 
 bool Uart8250::plugIn()
@@ -175,7 +153,6 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value)
     }
 }
 
-
 void Uart8250::wireInterrupt(uint8_t* raised, uint8_t bit)
 {
     wire_ = raised;
@@ -188,7 +165,7 @@ void Uart8250::wireInterrupt(uint8_t* raised, uint8_t bit)
 // line has news.
 void Uart8250::refreshRaised()
 {
-    raised_ = plug_ == Plug::Plugged && (modemControl_ & Out2Bit) && pendingIdentification() != NothingPending;
+    raised_ = plug_ == Plug::Plugged && (modemControl_ & Out2) && pendingIdentification() != NoInterruptPending;
     if (wire_)
         *wire_ = static_cast<uint8_t>(raised_ ? *wire_ | wireBit_ : *wire_ & ~wireBit_);
     if (raised_)
@@ -208,7 +185,7 @@ uint8_t Uart8250::readReceiver()
 uint8_t Uart8250::readIdentification()
 {
     uint8_t value = pendingIdentification();
-    if (value == TransmitterEmptyPending)
+    if (value == HoldingEmptyPending)
         transmitterInterrupt_ = false;
     return value;
 }
@@ -217,11 +194,11 @@ uint8_t Uart8250::readLineStatus()
 {
     uint8_t status = 0;
     if (dataReady_)
-        status |= DataReadyBit;
+        status |= DataReady;
     if (!holdingFull_) {
-        status |= HoldingEmptyBit;
+        status |= HoldingEmpty;
         if (line_->pendingOutput() == 0)
-            status |= TransmitterEmptyBit;
+            status |= TransmitterIdle;
     }
     return status;
 }
@@ -229,12 +206,12 @@ uint8_t Uart8250::readLineStatus()
 uint8_t Uart8250::readModemStatus()
 {
     uint8_t value = modemStatus_;
-    modemStatus_ &= 0xF0;
+    modemStatus_ &= ModemLineBits;
     // Only a program that waits for clear-to-send with the carrier up can
     // spin here for long; without carrier its wait ends by itself, and a
     // pause would only slow down what it does next (a line that hung up
     // reads CTS low too, and output to it is dropped byte after byte).
-    bool waitingForCts = !(value & CtsBit) && (value & CarrierBit);
+    bool waitingForCts = !(value & ClearToSend) && (value & CarrierDetect);
     if (waitingForCts && ++ctsLowReads_ >= CtsLowReadsBeforePause) {
         ctsLowReads_ = 0;
         ::poll(nullptr, 0, CtsPauseMs);
@@ -267,7 +244,7 @@ void Uart8250::setInterruptEnable(uint8_t value)
 {
     interruptEnable_ = value;
     // Enabling the transmitter interrupt with the register empty raises it.
-    if ((value & TransmitterEmptyEnable) && !holdingFull_)
+    if ((value & HoldingEmptyInterrupt) && !holdingFull_)
         transmitterInterrupt_ = true;
 }
 
@@ -282,9 +259,9 @@ void Uart8250::applyFraming()
 {
     host::LineFraming framing;
     framing.bitsPerSecond = divisor_ ? ClockDivisorBase / divisor_ : ClockDivisorBase;
-    framing.dataBits = static_cast<uint8_t>((lineControl_ & 0x03) + 5);
+    framing.dataBits = static_cast<uint8_t>((lineControl_ & WordLengthBits) + 5);
     framing.parity = parityLetter(lineControl_);
-    framing.stopBits = (lineControl_ & 0x04) ? 2 : 1;
+    framing.stopBits = (lineControl_ & TwoStopBits) ? 2 : 1;
     if (framingApplied_ && framing == framing_)
         return;
     framing_ = framing;
@@ -296,23 +273,33 @@ void Uart8250::setModemControl(uint8_t value)
 {
     uint8_t before = modemControl_;
     modemControl_ = value;
-    if ((before ^ value) & (DtrBit | RtsBit))
-        line_->setModemControl(value & DtrBit, value & RtsBit);
-    if ((value & DtrBit) && !(before & DtrBit))
+    if ((before ^ value) & (DataTerminalReady | RequestToSend))
+        line_->setModemControl(value & DataTerminalReady, value & RequestToSend);
+    if ((value & DataTerminalReady) && !(before & DataTerminalReady))
         waitForCaller();
 }
 
 // With DTR up a listening line answers: the first caller is waited for, a
 // bounded time, so that a door started before its caller dials in finds
 // the carrier up.
+//
+// The wait runs where the driver opens the port, with interrupts disabled,
+// so no defined point ends it: a signal ends it here (the program then ends
+// at the next point with interrupts enabled), and so does the sysop's F10.
 void Uart8250::waitForCaller()
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallerWaitMs);
+    std::string awaited = line_->awaitedCaller();
+    if (!awaited.empty())
+        ShowScreenNotice("Waiting for a caller on " + awaited + " ...");
     while (!line_->awaitCaller(CallerWaitSliceMs)) {
-        CheckPendingSignal();
+        if (host::SignalPending() || TakeExtendedKey(scan::F10))
+            break;
         if (std::chrono::steady_clock::now() >= deadline)
             break;
     }
+    if (!awaited.empty())
+        ShowScreenNotice({});
     followModemLines();
 }
 
@@ -338,18 +325,18 @@ void Uart8250::loadReceiver()
 void Uart8250::followModemLines()
 {
     uint8_t now = modemStatusBits(line_->modemLines());
-    uint8_t before = modemStatus_ & 0xF0;
+    uint8_t before = modemStatus_ & ModemLineBits;
     uint8_t changed = now ^ before;
     uint8_t deltas = 0;
-    if (changed & CtsBit)
-        deltas |= DeltaCts;
-    if (changed & DsrBit)
-        deltas |= DeltaDsr;
-    if ((changed & RingBit) && !(now & RingBit))
-        deltas |= TrailingRing;
-    if (changed & CarrierBit)
-        deltas |= DeltaCarrier;
-    modemStatus_ = static_cast<uint8_t>(now | (modemStatus_ & 0x0F) | deltas);
+    if (changed & ClearToSend)
+        deltas |= DeltaClearToSend;
+    if (changed & DataSetReady)
+        deltas |= DeltaDataSetReady;
+    if ((changed & RingIndicator) && !(now & RingIndicator))
+        deltas |= TrailingEdgeRing;
+    if (changed & CarrierDetect)
+        deltas |= DeltaCarrierDetect;
+    modemStatus_ = static_cast<uint8_t>(now | (modemStatus_ & ModemStatusChanges) | deltas);
 }
 
 void Uart8250::updateIdleDescriptor()
@@ -394,9 +381,10 @@ void Uart8250::prepareForIdle()
 void Uart8250::unplug(int drainMs)
 {
     if (plug_ == Plug::Plugged) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs);
         line_->drain(drainMs);
         pushTransmitter();   // a byte held for want of room goes last
-        line_->drain(drainMs);
+        line_->drain(millisecondsUntil(deadline));
     }
     if (idleDescriptor_ >= 0)
         RemoveIdleDescriptor(idleDescriptor_);

@@ -22,6 +22,7 @@
 
 #include "host/SerialLine.h"
 #include "pc/IoBus.h"
+#include "pc/UartRegisters.h"
 
 namespace pc {
 
@@ -60,7 +61,7 @@ public:
     void wireInterrupt(uint8_t* raised, uint8_t bit);
 
     // At the end of a program: output still batched goes out (waiting at
-    // most drainMs without progress), then the line is closed.
+    // most drainMs in all), then the line is closed.
     void unplug(int drainMs);
 
     uint16_t base() const { return base_; }
@@ -80,7 +81,7 @@ private:
     uint8_t readRegister(uint16_t port);
     void writeRegister(uint16_t port, uint8_t value);
     void refreshRaised();
-    bool divisorLatch() const { return (lineControl_ & 0x80) != 0; }
+    bool divisorLatch() const { return (lineControl_ & uart::DivisorLatchAccess) != 0; }
     uint8_t pendingIdentification() const;
     uint8_t readReceiver();
     uint8_t readIdentification();
