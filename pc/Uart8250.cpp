@@ -85,10 +85,16 @@ bool Uart8250::plugIn()
     return line_ != nullptr;
 }
 
+// Only the reads that take something (the receiver, the transmitter's
+// interrupt, the modem status deltas) change what the chip raises, and the
+// first access, which plugs the line in.
 uint8_t Uart8250::read(uint16_t port)
 {
+    Plug before = plug_;
     uint8_t value = readRegister(port);
-    refreshRaised();
+    unsigned offset = port - base_;
+    if (plug_ != before || offset == Data || offset == Identification || offset == ModemStatus)
+        refreshRaised();
     return value;
 }
 
