@@ -78,6 +78,9 @@ public:
         (void)ms;
         return true;
     }
+
+    // A line that takes its caller only once DTR goes up (a listening line).
+    virtual bool answersOnDtr() const { return false; }
 };
 
 } // namespace host

@@ -30,6 +30,7 @@ public:
     int inputDescriptor() const override;
     void setModemControl(bool dataTerminalReady, bool requestToSend) override;
     bool awaitCaller(int ms) override;
+    bool answersOnDtr() const override { return listeningPort_ != 0; }
 
     // The port a listening line is bound to (for a port 0 setting).
     uint16_t listeningPort() const { return listeningPort_; }

@@ -38,6 +38,14 @@ std::vector<int>& wokenDescriptors()
     static auto* fds = new std::vector<int>;
     return *fds;
 }
+// Once in the list until taken: a descriptor nobody asks about (a line's
+// input, read at every defined point anyway) keeps its one entry.
+void noteWoken(int fd)
+{
+    auto& woken = wokenDescriptors();
+    if (std::find(woken.begin(), woken.end(), fd) == woken.end())
+        woken.push_back(fd);
+}
 int nextPollId = 1;
 uint64_t idleWaits = 0;
 bool runningPolls = false;
@@ -128,7 +136,7 @@ void IdleWaitMicroseconds(int maxMicroseconds)
         if (::ppoll(fds.data(), fds.size(), &timeout, nullptr) > 0)
             for (const pollfd& fd : fds)
                 if (fd.revents != 0)
-                    wokenDescriptors().push_back(fd.fd);
+                    noteWoken(fd.fd);
     }
     RunServicePoints();
 }

@@ -73,7 +73,11 @@ char parityLetter(uint8_t lineControl)
     return even ? 'E' : 'O';
 }
 
+uint64_t bytesReceived = 0;
+
 } // namespace
+
+uint64_t SerialBytesReceived() { return bytesReceived; }
 
 Uart8250::Uart8250(uint16_t base, LineOpener opener) : base_(base), opener_(std::move(opener)) {}
 
@@ -172,6 +176,8 @@ bool Uart8250::interruptRaised() const
 uint8_t Uart8250::readReceiver()
 {
     uint8_t value = receiver_;
+    if (dataReady_)
+        ++bytesReceived;
     dataReady_ = false;
     loadReceiver();
     return value;

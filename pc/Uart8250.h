@@ -109,4 +109,8 @@ private:
     int idleDescriptor_ = -1;
 };
 
+// How many received bytes programs have taken from the receive buffers of
+// all UARTs so far; the keyboard test counts them as work done.
+uint64_t SerialBytesReceived();
+
 } // namespace pc

@@ -328,7 +328,8 @@ bool SameTerminalModes(const termios& a, const termios& b)
 
 // --- DoorUnderTest -----------------------------------------------------------
 
-DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup) : transport_(transport)
+DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup)
+    : transport_(transport), switches_(setup.switches), extraEnvironment_(setup.environment)
 {
     InstallSetup(setup, install_);
     switch (transport_) {
@@ -389,6 +390,7 @@ void DoorUnderTest::launch(bool sysopTerminal)
         {"RA", (install_.root() / "RA").string()},
         {"KESTRIVA_COM1", setting},
     };
+    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     if (sysopTerminal) {
         sysopPty_ = std::make_unique<TestPty>(100, 30);
         sysopModesAtStart_ = sysopPty_->modes();
@@ -404,7 +406,6 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
 {
     std::string program = std::string(KESTRIVA_BUILD_DIR) + "/kestriva";
     std::string directory = install_.root().string();
-    std::string argument = install_.dosRoot();
     std::string output = (install_.root() / OutputFileName).string();
     std::vector<std::string> variables;
     for (const auto& [name, value] : environment)
@@ -413,7 +414,12 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>("kestriva"), argument.data(), nullptr};
+    std::vector<std::string> arguments{"kestriva", install_.dosRoot()};
+    arguments.insert(arguments.end(), switches_.begin(), switches_.end());
+    std::vector<char*> argv;
+    for (std::string& each : arguments)
+        argv.push_back(each.data());
+    argv.push_back(nullptr);
     pid_t parent = ::getpid();
 
     pid_t child = ::fork();
@@ -454,7 +460,7 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::close(fd);
         if (::chdir(directory.c_str()) != 0)
             ::_exit(125);
-        ::execve(program.c_str(), argv, envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     pid_ = child;

@@ -107,6 +107,8 @@ struct PeerSetup {
     std::string controlFile = "BBSTYPE DOORSYS\r\nSTATUS ON\r\n";
     std::string doorSys = StandardDoorSys;
     std::vector<testing_support::CallerEntry> callers;
+    std::vector<std::string> switches;   // after the door directory on the command line
+    std::vector<std::pair<std::string, std::string>> environment;   // beyond the harness's own
 };
 PeerSetup StandardSetup();
 
@@ -197,6 +199,8 @@ private:
     void killIfRunning();
 
     Transport transport_;
+    std::vector<std::string> switches_;
+    std::vector<std::pair<std::string, std::string>> extraEnvironment_;
     testing_support::DoorInstallation install_;
     std::unique_ptr<TestPty> linePty_;
     std::unique_ptr<TestPty> sysopPty_;
