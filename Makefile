@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all configure test demo bench test-sanitize fuzz clean
+.PHONY: all configure test demo bench test-sanitize fuzz mutants clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,5 +30,10 @@ bench: all
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run
 
+# Injects the faults of tools/mutants/faults one at a time into a scratch
+# copy in build-mutants and says which of them no test caught (not in CI).
+mutants:
+	./tools/mutants/run build-mutants
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-mutants
