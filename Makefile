@@ -3,8 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all configure test demo bench test-sanitize fuzz mutants clean
+.PHONY: all configure test demo bench test-sanitize fuzz mutants install clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,6 +24,11 @@ test-sanitize:
 
 demo: all
 	./demo/run
+
+# Both programs, their manual pages and share/kestriva/ under PREFIX, staged
+# below DESTDIR when it is given.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 bench: all
 	./bench/run $(BUILD)

@@ -12,9 +12,9 @@
 #include "pc/Keyboard.h"
 #include "pc/Machine.h"
 #include "runtime/DoorOutput.h"
-#include "runtime/DoorStartup.h"
 #include "tests/support/CallerLine.h"
 #include "tests/support/DoorInstallation.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 using testing_support::CallerEntry;
@@ -50,10 +50,7 @@ double secondsToFirstPage(testing_support::DoorInstallation& install)
     install.prepareRun({"/F"});
     pc::TypeExtendedWhenIdle(68);   // F10 at the first page ends the run
     auto start = std::chrono::steady_clock::now();
-    testing_support::RunAsProgram([] {
-        DoorProgramInitialize();
-        DoorMain();
-    });
+    testing_support::RunDoorProgram();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -99,14 +96,8 @@ void measurePageBytes(testing_support::DoorInstallation& install, const std::vec
     install.writeControlFile("BBSTYPE DOORSYS\r\nSTATUS OFF\r\n");
     install.prepareRun();
     testing_support::CallerLine caller(1);
-    caller.whileRunning([](testing_support::CallerLine& line) {
-        if (line.received().find(PageEnd) != std::string::npos)
-            line.hangUp();
-    });
-    testing_support::RunAsProgram([] {
-        DoorProgramInitialize();
-        DoorMain();
-    });
+    caller.whileRunning(testing_support::HangUpOnSeeing(PageEnd));
+    testing_support::RunDoorProgram();
     const std::string& bytes = caller.received();
     // The list starts after the screen file, which ends with the reset to light grey.
     std::size_t listStart = bytes.find("LAST CALLERS");

@@ -14,10 +14,9 @@
 #include <string>
 
 #include "bench/BenchReport.h"
-#include "door/DoorMainFlow.h"
 #include "pc/Keyboard.h"
-#include "runtime/DoorStartup.h"
 #include "tests/support/DoorInstallation.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -48,10 +47,7 @@ void runDoor(DoorInstallation& install, std::vector<std::string> arguments)
     pc::SetTestClockLimit(24ULL * 3600 * 1000);
     install.prepareRun(std::move(arguments));
     pc::TypeWhenIdle("\r          ");
-    testing_support::RunAsProgram([] {
-        DoorProgramInitialize();
-        DoorMain();
-    });
+    testing_support::RunDoorProgram();
 }
 
 void plainSession(DoorInstallation& install)

@@ -49,18 +49,6 @@ pc::Registers information(uint8_t query, pc::Registers regs = {})
     return call(Information, regs);
 }
 
-std::string textAt(uint16_t segment, uint16_t offset, std::size_t limit)
-{
-    std::string text;
-    while (text.size() < limit) {
-        const uint8_t* at = pc::MemoryAt(segment, static_cast<uint16_t>(offset + text.size()));
-        if (!at || *at == 0)
-            break;
-        text.push_back(static_cast<char>(*at));
-    }
-    return text;
-}
-
 std::string boardPart()
 {
     pc::Registers regs;
@@ -85,7 +73,7 @@ void DigiReset()
 std::string DigiBoardDescription()
 {
     pc::Registers named = information(NameQuery);
-    std::string name = textAt(named.es, named.bx, DigiNameLimit);
+    std::string name = pc::ZeroEndedText(named.es, named.bx, DigiNameLimit);
 
     std::string versionPart;
     std::string tail = " ";

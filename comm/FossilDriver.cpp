@@ -50,19 +50,6 @@ uint16_t wordAt(uint16_t segment, uint16_t offset)
     return static_cast<uint16_t>(byteAt(segment, offset) | byteAt(segment, static_cast<uint16_t>(offset + 1)) << 8);
 }
 
-// The bytes before the first zero byte, at most limit of them.
-std::string textAt(uint16_t segment, uint16_t offset, std::size_t limit)
-{
-    std::string text;
-    while (text.size() < limit) {
-        uint8_t c = byteAt(segment, static_cast<uint16_t>(offset + text.size()));
-        if (c == 0)
-            break;
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
-
 // The codes both tables share: the classic rates up to 38400.
 uint8_t classicRateCode(int32_t bps)
 {
@@ -114,7 +101,7 @@ std::string FossilDriverName()
     call(DriverInformation, regs);
     uint16_t textOffset = wordAt(pc::ScratchSegment, FossilInfoRecordOffset + IdentificationPointerOffset);
     uint16_t textSegment = wordAt(pc::ScratchSegment, FossilInfoRecordOffset + IdentificationPointerOffset + 2);
-    return textAt(textSegment, textOffset, FossilNameLimit);
+    return pc::ZeroEndedText(textSegment, textOffset, FossilNameLimit);
 }
 
 bool FossilOpen(bool extended)

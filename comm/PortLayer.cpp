@@ -6,7 +6,7 @@
 #include "comm/DigiBoardDriver.h"
 #include "comm/FossilDriver.h"
 #include "comm/UartDriver.h"
-#include "runtime/DoorSession.h"
+#include "pc/ShortText.h"
 
 PortDriver PortDriverKind = PortDriver::Internal;
 uint8_t PortNumber = 1;
@@ -17,14 +17,9 @@ uint16_t OutputBufferSize = 2048;
 
 namespace {
 
-constexpr std::size_t TextLimit = 255;
+const bool* extendedFossil = nullptr;
 
-std::string limited(std::string text)
-{
-    if (text.size() > TextLimit)
-        text.resize(TextLimit);
-    return text;
-}
+bool usingExtendedFossil() { return extendedFossil && *extendedFossil; }
 
 bool mentionsBnu(const std::string& name)
 {
@@ -58,6 +53,8 @@ void digiSendChar(uint8_t byte)
 
 } // namespace
 
+void PortReadExtendedFossilFrom(const bool* extended) { extendedFossil = extended; }
+
 void PortLayerReset()
 {
     PortDriverKind = PortDriver::Internal;
@@ -75,7 +72,7 @@ void PortSelectInternal() { PortDriverKind = PortDriver::Internal; }
 void PortSelectFossil(std::string& name)
 {
     PortDriverKind = PortDriver::Fossil;
-    name = limited(FossilDriverName());
+    name = pc::ShortText(FossilDriverName());
     if (mentionsBnu(name))
         BnuFossil = true;
 }
@@ -83,7 +80,7 @@ void PortSelectFossil(std::string& name)
 void PortSelectDigiBoard(std::string& text)
 {
     PortDriverKind = PortDriver::DigiBoard;
-    text = limited(DigiBoardDescription());
+    text = pc::ShortText(DigiBoardDescription());
 }
 
 void PortOpen(uint8_t port)
@@ -92,7 +89,7 @@ void PortOpen(uint8_t port)
     switch (PortDriverKind) {
     case PortDriver::Fossil:
         FossilPort = driverPort(port);
-        PortReady = FossilOpen(DoorSession.ExtendedFossil);
+        PortReady = FossilOpen(usingExtendedFossil());
         break;
     case PortDriver::Internal:
         UartCloseAll();
@@ -109,7 +106,7 @@ void PortSetSpeed(int32_t bps)
 {
     switch (PortDriverKind) {
     case PortDriver::Fossil:
-        if (!DoorSession.ExtendedFossil)
+        if (!usingExtendedFossil())
             FossilSetSpeed(bps, BnuFossil);
         break;
     case PortDriver::Internal:

@@ -16,6 +16,12 @@ extern bool BnuFossil;            // the FOSSIL's name contains "BNU"
 extern uint16_t InputBufferSize;  // receive buffer handed to the internal driver
 extern uint16_t OutputBufferSize; // transmit buffer handed to the internal driver
 
+// Where the session keeps its extended-FOSSIL choice: the driver is used as
+// the session before the door left it, neither initialised when the port is
+// opened nor given a speed. Read at every open and speed setting; named by
+// the runtime, which owns the session. Unnamed, the FOSSIL is set up.
+void PortReadExtendedFossilFrom(const bool* extended);
+
 // Back to the program-start state: internal driver, COM1, not ready,
 // buffers of 2048 bytes.
 void PortLayerReset();

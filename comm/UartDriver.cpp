@@ -4,28 +4,19 @@
 
 #include "pc/Interrupts.h"
 #include "pc/IoBus.h"
+#include "pc/UartRegisters.h"
 
 std::array<UartPortAddress, UartPortCount> UartPortTable = UartDefaultPortTable;
 std::array<UartPortRecord, UartPortCount> UartPortState;
 
 namespace {
 
-// Register offsets from a port's base address.
-constexpr uint16_t DataRegister = 0;
-constexpr uint16_t InterruptEnableRegister = 1;
-constexpr uint16_t IdentificationRegister = 2;
-constexpr uint16_t LineControlRegister = 3;
-constexpr uint16_t ModemControlRegister = 4;
-constexpr uint16_t LineStatusRegister = 5;
-constexpr uint16_t ModemStatusRegister = 6;
+using namespace pc::uart;
 
-constexpr uint8_t ReceiveAndStatusInterrupts = 0x0D;   // data, line status, modem status
-constexpr uint8_t TransmitterInterrupt = 0x02;
-constexpr uint8_t DtrRtsOut2 = 0x0B;
-constexpr uint8_t DivisorLatchAccess = 0x80;
-constexpr uint8_t ClearToSend = 0x10;
-constexpr uint8_t CarrierDetect = 0x80;
-constexpr uint8_t HoldingRegisterEmpty = 0x20;
+// What the driver keeps enabled: received data, line status and modem status
+// always; the transmitter interrupt only while output is queued.
+constexpr uint8_t ReceiveAndStatusInterrupts = ReceivedDataInterrupt | LineStatusInterrupt | ModemStatusInterrupt;
+constexpr uint8_t DtrRtsOut2 = DataTerminalReady | RequestToSend | Out2;
 
 constexpr uint16_t FirstCommandPort = 0x20;
 constexpr uint16_t FirstMaskPort = 0x21;
@@ -34,15 +25,6 @@ constexpr uint16_t SecondMaskPort = 0xA1;
 constexpr uint8_t EndOfInterrupt = 0x20;
 constexpr uint8_t CascadeMaskBit = 0x04;
 constexpr int IrqLineCount = 16;
-
-// Identification values, read through bits 1-2 only: a 16550 whose FIFOs
-// were left on by another program sets bits 6-7 (and bit 3 for a receive
-// time-out) as well, and is then served as the plain chip would be.
-constexpr uint8_t IdentificationMask = 0x06;
-constexpr uint8_t NoInterruptPending = 0x01;
-constexpr uint8_t LineStatusChange = 0x06;
-constexpr uint8_t ReceivedData = 0x04;
-constexpr uint8_t TransmitterEmpty = 0x02;
 
 // One entry of the handler serves at most this many events, so that it
 // returns even from a chip that never stops asking.
@@ -65,10 +47,10 @@ void out(uint16_t base, uint16_t offset, uint8_t value) { pc::OutPort(static_cas
 
 void clearPendingConditions(uint16_t base)
 {
-    in(base, ModemStatusRegister);
-    in(base, LineStatusRegister);
-    in(base, DataRegister);
-    in(base, IdentificationRegister);
+    in(base, ModemStatus);
+    in(base, LineStatus);
+    in(base, Data);
+    in(base, Identification);
 }
 
 uint16_t advance(uint16_t index, uint16_t size) { return static_cast<uint16_t>((index + 1) % size); }
@@ -84,9 +66,9 @@ void purgeOutput(UartPortRecord& port, uint16_t base)
 {
     port.OutWrite = port.OutRead = 0;
     port.Status = static_cast<uint8_t>((port.Status & ~UartOutputFull) | UartOutputEmpty);
-    in(base, IdentificationRegister);
-    in(base, ModemStatusRegister);
-    in(base, LineStatusRegister);
+    in(base, Identification);
+    in(base, ModemStatus);
+    in(base, LineStatus);
 }
 
 void purge(uint8_t port, char which)
@@ -130,26 +112,26 @@ void maskLine(uint8_t irq)
 // if its holding register is empty.
 void rearmTransmitter(uint16_t base)
 {
-    uint8_t enable = in(base, InterruptEnableRegister);
-    out(base, InterruptEnableRegister, static_cast<uint8_t>(enable & ~TransmitterInterrupt));
-    out(base, InterruptEnableRegister, enable);
+    uint8_t enable = in(base, InterruptEnable);
+    out(base, InterruptEnable, static_cast<uint8_t>(enable & ~HoldingEmptyInterrupt));
+    out(base, InterruptEnable, enable);
 }
 
 // The transmitter interrupt is on exactly while output is queued.
 void serveModemStatus(UartPortRecord& port, uint16_t base)
 {
-    in(base, ModemStatusRegister);
-    uint8_t enable = in(base, InterruptEnableRegister);
+    in(base, ModemStatus);
+    uint8_t enable = in(base, InterruptEnable);
     if (port.Status & UartOutputEmpty)
-        enable = static_cast<uint8_t>(enable & ~TransmitterInterrupt);
+        enable = static_cast<uint8_t>(enable & ~HoldingEmptyInterrupt);
     else
-        enable = static_cast<uint8_t>(enable | TransmitterInterrupt);
-    out(base, InterruptEnableRegister, enable);
+        enable = static_cast<uint8_t>(enable | HoldingEmptyInterrupt);
+    out(base, InterruptEnable, enable);
 }
 
 void serveReceivedData(UartPortRecord& port, uint16_t base)
 {
-    uint8_t byte = in(base, DataRegister);
+    uint8_t byte = in(base, Data);
     port.Status = static_cast<uint8_t>(port.Status & ~UartInputEmpty);
     if (!(port.Status & UartInputFull)) {
         port.InWrite = advance(port.InWrite, port.InSize);
@@ -160,11 +142,11 @@ void serveReceivedData(UartPortRecord& port, uint16_t base)
     rearmTransmitter(base);
 }
 
-void serveTransmitterEmpty(UartPortRecord& port, uint16_t base)
+void serveHoldingEmpty(UartPortRecord& port, uint16_t base)
 {
     if (!(port.Status & UartOutputEmpty)) {
         port.OutRead = advance(port.OutRead, port.OutSize);
-        out(base, DataRegister, port.OutputBuffer[port.OutRead]);
+        out(base, Data, port.OutputBuffer[port.OutRead]);
         if (port.OutRead == port.OutWrite)
             port.Status |= UartOutputEmpty;
     }
@@ -172,18 +154,21 @@ void serveTransmitterEmpty(UartPortRecord& port, uint16_t base)
     serveModemStatus(port, base);
 }
 
+// The identification is read through bits 1-2 only: a 16550 whose FIFOs
+// were left on by another program sets bits 6-7 (and bit 3 for a receive
+// time-out) as well, and is then served as the plain chip would be.
 void serve(UartPortRecord& port, uint16_t base, uint8_t identification)
 {
-    switch (identification & IdentificationMask) {
-    case LineStatusChange:
-        in(base, LineStatusRegister);
+    switch (identification & PendingConditionBits) {
+    case LineStatusPending:
+        in(base, LineStatus);
         rearmTransmitter(base);
         break;
-    case ReceivedData:
+    case ReceivedDataPending:
         serveReceivedData(port, base);
         break;
-    case TransmitterEmpty:
-        serveTransmitterEmpty(port, base);
+    case HoldingEmptyPending:
+        serveHoldingEmpty(port, base);
         break;
     default:
         serveModemStatus(port, base);
@@ -198,7 +183,7 @@ bool serveOnePending()
         if (!record(port).Open)
             continue;
         uint16_t base = baseOf(port);
-        uint8_t identification = in(base, IdentificationRegister);
+        uint8_t identification = in(base, Identification);
         if (!(identification & NoInterruptPending)) {
             serve(record(port), base, identification);
             return true;
@@ -233,14 +218,14 @@ uint8_t UartLineControlFor(uint8_t dataBits, char parity, uint8_t stopBits)
 {
     uint8_t parityCode = 0x00;
     switch (parity) {
-    case 'O': case 'o': parityCode = 0x08; break;
-    case 'E': case 'e': parityCode = 0x18; break;
-    case 'M': case 'm': parityCode = 0x28; break;
-    case 'S': case 's': parityCode = 0x38; break;
+    case 'O': case 'o': parityCode = ParityEnable; break;
+    case 'E': case 'e': parityCode = ParityEnable | EvenParity; break;
+    case 'M': case 'm': parityCode = ParityEnable | StickParity; break;
+    case 'S': case 's': parityCode = ParityEnable | EvenParity | StickParity; break;
     default: break;
     }
-    uint8_t stopCode = stopBits == 2 ? 0x04 : 0x00;
-    uint8_t dataCode = dataBits >= 5 && dataBits <= 8 ? static_cast<uint8_t>(dataBits - 5) : 0x03;
+    uint8_t stopCode = stopBits == 2 ? TwoStopBits : 0x00;
+    uint8_t dataCode = dataBits >= 5 && dataBits <= 8 ? static_cast<uint8_t>(dataBits - 5) : WordLengthBits;
     return static_cast<uint8_t>(parityCode + stopCode + dataCode);
 }
 
@@ -256,7 +241,7 @@ bool UartOpen(uint8_t port, uint16_t inSize, uint16_t outSize)
     // reads FFh, a value no UART gives for its interrupt identification).
     if (irq == 0 || irq >= IrqLineCount || inSize == 0 || outSize == 0)
         return false;
-    if (pc::InPort(static_cast<uint16_t>(base + IdentificationRegister)) == 0xFF)
+    if (pc::InPort(static_cast<uint16_t>(base + Identification)) == 0xFF)
         return false;
     std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[inSize]);
     std::unique_ptr<uint8_t[]> output(new (std::nothrow) uint8_t[outSize]);
@@ -265,8 +250,8 @@ bool UartOpen(uint8_t port, uint16_t inSize, uint16_t outSize)
 
     handlerOnSecond = false;
     pc::DisableInterrupts();
-    savedInterruptEnable = in(base, InterruptEnableRegister);
-    out(base, InterruptEnableRegister, ReceiveAndStatusInterrupts);
+    savedInterruptEnable = in(base, InterruptEnable);
+    out(base, InterruptEnable, ReceiveAndStatusInterrupts);
     clearPendingConditions(base);
 
     uint8_t vector = vectorOf(irq);
@@ -280,7 +265,7 @@ bool UartOpen(uint8_t port, uint16_t inSize, uint16_t outSize)
     if (irq > 7)
         handlerOnSecond = true;
 
-    out(base, ModemControlRegister, DtrRtsOut2);
+    out(base, ModemControl, DtrRtsOut2);
 
     UartPortRecord& state = record(port);
     state.InSize = inSize;
@@ -301,16 +286,16 @@ void UartSetLine(uint8_t port, int32_t speed, uint8_t dataBits, char parity, uin
     uint16_t divisor = UartDivisorFor(speed);
     uint8_t lineControl = UartLineControlFor(dataBits, parity, stopBits);
 
-    in(base, LineStatusRegister);
-    in(base, DataRegister);
-    out(base, LineControlRegister, lineControl);
-    out(base, LineControlRegister, static_cast<uint8_t>(in(base, LineControlRegister) | DivisorLatchAccess));
-    out(base, DataRegister, static_cast<uint8_t>(divisor & 0xFF));
-    out(base, InterruptEnableRegister, static_cast<uint8_t>(divisor >> 8));
-    out(base, LineControlRegister, static_cast<uint8_t>(in(base, LineControlRegister) & ~DivisorLatchAccess));
+    in(base, LineStatus);
+    in(base, Data);
+    out(base, LineControl, lineControl);
+    out(base, LineControl, static_cast<uint8_t>(in(base, LineControl) | DivisorLatchAccess));
+    out(base, Data, static_cast<uint8_t>(divisor & 0xFF));
+    out(base, InterruptEnable, static_cast<uint8_t>(divisor >> 8));
+    out(base, LineControl, static_cast<uint8_t>(in(base, LineControl) & ~DivisorLatchAccess));
 
     clearPendingConditions(base);
-    out(base, ModemControlRegister, DtrRtsOut2);
+    out(base, ModemControl, DtrRtsOut2);
     purge(port, 'B');
 
     pc::OutPort(FirstCommandPort, EndOfInterrupt);
@@ -327,7 +312,7 @@ void UartClose(uint8_t port)
     uint8_t irq = irqOf(port);
     UartPortRecord& state = record(port);
     pc::DisableInterrupts();
-    out(base, InterruptEnableRegister, savedInterruptEnable);
+    out(base, InterruptEnable, savedInterruptEnable);
     state.Open = false;
     if (!lineUsedByAnotherOpenPort(port)) {
         maskLine(irq);
@@ -373,23 +358,23 @@ void UartWaitSent(uint8_t port)
         return;
     uint16_t base = baseOf(port);
     // Each register read is a point where the handler can run.
-    while (!(record(port).Status & UartOutputEmpty) || (in(base, InterruptEnableRegister) & TransmitterInterrupt)) {
+    while (!(record(port).Status & UartOutputEmpty) || (in(base, InterruptEnable) & HoldingEmptyInterrupt)) {
     }
 }
 
 bool UartCtsLow(uint8_t port)
 {
-    return validPort(port) && !(in(baseOf(port), ModemStatusRegister) & ClearToSend);
+    return validPort(port) && !(in(baseOf(port), ModemStatus) & ClearToSend);
 }
 
 bool UartTransmitterBusy(uint8_t port)
 {
-    return validPort(port) && !(in(baseOf(port), LineStatusRegister) & HoldingRegisterEmpty);
+    return validPort(port) && !(in(baseOf(port), LineStatus) & HoldingEmpty);
 }
 
 bool UartCarrier(uint8_t port)
 {
-    return validPort(port) && (in(baseOf(port), ModemStatusRegister) & CarrierDetect);
+    return validPort(port) && (in(baseOf(port), ModemStatus) & CarrierDetect);
 }
 
 uint8_t UartReadChar(uint8_t port)
@@ -422,7 +407,7 @@ void UartWriteChar(uint8_t port, uint8_t byte)
         state.Status |= UartOutputFull;
     state.Status = static_cast<uint8_t>(state.Status & ~UartOutputEmpty);
     uint16_t base = baseOf(port);
-    out(base, InterruptEnableRegister, static_cast<uint8_t>(in(base, InterruptEnableRegister) | TransmitterInterrupt));
+    out(base, InterruptEnable, static_cast<uint8_t>(in(base, InterruptEnable) | HoldingEmptyInterrupt));
     pc::EnableInterrupts();
 }
 

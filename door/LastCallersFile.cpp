@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pc/DosPath.h"
 #include "pc/DosProcess.h"
 
 namespace {
@@ -74,6 +75,11 @@ std::array<uint8_t, LastCallRecordSize> EncodeLastCallRecord(const LastCallRecor
 
 std::string LastCallersFileName(std::string_view remoteAccessDirectory)
 {
+    // A Linux directory is joined with "/" (once, after a closing "/");
+    // a DOS one with the backslash, as written.
+    if (pc::JoiningSeparator(remoteAccessDirectory) == '/')
+        return std::string(remoteAccessDirectory) + (pc::EndsWithSeparator(remoteAccessDirectory) ? "" : "/") +
+               "LASTCALL.bbs";
     return std::string(remoteAccessDirectory) + "\\LASTCALL.bbs";
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/Terminal.h"
+#include "host/HostKey.h"
 
 struct TermKey;
 

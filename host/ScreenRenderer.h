@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/Terminal.h"
+#include "host/ScreenImage.h"
 
 namespace host {
 

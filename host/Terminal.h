@@ -4,51 +4,15 @@
 //
 // This layer knows nothing of the virtual PC: it is handed plain screen
 // images and hands out plain key codes.
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "host/HostKey.h"
+#include "host/ScreenImage.h"
+#include "host/TerminalRescue.h"
+
 namespace host {
-
-struct ScreenCell {
-    uint8_t character = ' ';
-    uint8_t attribute = 0x07;   // low 4 bits foreground, bits 4-6 background, bit 7 blink
-    bool operator==(const ScreenCell&) const = default;
-};
-
-struct Rgb {
-    uint8_t red = 0, green = 0, blue = 0;   // 0..255
-    bool operator==(const Rgb&) const = default;
-};
-
-constexpr int TerminalColumns = 80;
-constexpr int TerminalRows = 25;
-
-struct ScreenImage {
-    std::array<ScreenCell, TerminalColumns * TerminalRows> cells{};
-    std::array<Rgb, 16> palette{};      // the 16 attribute colours as shown now
-    int cursorColumn = 1;               // 1-based
-    int cursorRow = 1;
-    bool cursorVisible = true;
-};
-
-// A key as the PC keyboard gives it: a code page 437 character, or 0 and a
-// scan code for an extended key.
-struct HostKey {
-    uint8_t character = 0;
-    uint8_t scanCode = 0;
-    bool operator==(const HostKey&) const = default;
-};
-
-// How colours reach the terminal: the 16 standard colours (a palette colour
-// is shown as the nearest of them), or 24-bit colour straight from the
-// palette.
-enum class ColorDepth {
-    Sixteen,
-    Truecolor,
-};
 
 class Terminal {
 public:
@@ -91,12 +55,5 @@ private:
     struct State;
     State* state_;
 };
-
-// Signals that must end the program cleanly (SIGINT, SIGTERM, SIGHUP): the
-// handler only records them; the program looks at defined points. Fatal
-// signals (SIGSEGV, SIGABRT, ...) give the terminal back before the default
-// action.
-void InstallSignalHandlers(Terminal* terminal);
-int TakePendingSignal();   // 0 when none
 
 } // namespace host

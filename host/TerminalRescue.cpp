@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/Terminal.h"
-
 namespace host {
 namespace {
 

@@ -9,6 +9,8 @@
 
 namespace host {
 
+class Terminal;
+
 // Records how to give a terminal back; the last call wins. text must fit in
 // a few hundred bytes.
 void ArmTerminalRescue(int termiosDescriptor, const termios& saved, int outputDescriptor, std::string_view text);
@@ -20,5 +22,12 @@ void RunTerminalRescue();
 
 // Set by the window-size signal, taken by the terminal's next draw.
 bool TakeTerminalResized();
+
+// Signals that must end the program cleanly (SIGINT, SIGTERM, SIGHUP): the
+// handler only records them; the program looks at defined points. Fatal
+// signals (SIGSEGV, SIGABRT, ...) give the terminal back before the default
+// action.
+void InstallSignalHandlers(Terminal* terminal);
+int TakePendingSignal();   // 0 when none
 
 } // namespace host

@@ -14,10 +14,7 @@ constexpr uint8_t TextEchoFinal = 14;   // ends a sequence and prints what was c
 constexpr std::size_t CollectorCapacity = 255;
 constexpr int TabWidth = 8;
 
-// PC colours of the ANSI colour indexes black, red, green, yellow, blue,
-// magenta, cyan, white.
-constexpr uint8_t NormalPcColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr uint8_t BrightPcColor[8] = {8, 12, 10, 14, 9, 13, 11, 15};
+constexpr uint8_t BrightFlag = 8;
 constexpr uint8_t BlinkFlag = 16;
 
 struct WriterState {
@@ -80,6 +77,12 @@ int moveCount(const std::string& sequence)
     return count;
 }
 
+// The PC colour of an ANSI colour index, in its bright half or not.
+uint8_t colorOfIndex(uint8_t index, bool bright)
+{
+    return static_cast<uint8_t>(pc::crt::ColorOfAnsiIndex(index) + (bright ? BrightFlag : 0));
+}
+
 void setForeground(uint8_t pcColor, bool blinking)
 {
     pc::crt::TextColor(static_cast<uint8_t>(pcColor + (blinking ? BlinkFlag : 0)));
@@ -138,11 +141,11 @@ void applyParameter(int parameter, AttributeFindings& seen)
         seen.foreground = true;
         writer.currentForeground = static_cast<uint8_t>(parameter - 30);
         uint8_t index = writer.currentForeground;
-        setForeground(writer.bold ? BrightPcColor[index] : NormalPcColor[index], writer.blink);
+        setForeground(colorOfIndex(index, writer.bold), writer.blink);
     } else if (parameter >= 40 && parameter <= 47) {
         seen.attribute = true;
         seen.background = true;
-        pc::crt::TextBackground(NormalPcColor[parameter - 40]);
+        pc::crt::TextBackground(colorOfIndex(static_cast<uint8_t>(parameter - 40), false));
     }
 }
 
@@ -161,9 +164,9 @@ void applyEndRules(const AttributeFindings& seen)
     }
     uint8_t index = writer.currentForeground;
     if (!seen.attribute)
-        pc::crt::TextColor(BrightPcColor[index]);
+        pc::crt::TextColor(colorOfIndex(index, true));
     if (writer.bold || writer.blink)
-        setForeground(writer.bold ? BrightPcColor[index] : NormalPcColor[index], writer.blink);
+        setForeground(colorOfIndex(index, writer.bold), writer.blink);
 }
 
 // The characters between "[" and the final: numbers applied in order, any

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pc/SerialPortAccess.h"
+#include "pc/UartRegisters.h"
 
 namespace pc {
 namespace {
@@ -30,7 +31,7 @@ void initialise(Registers& r, uint16_t port)
 void send(Registers& r, uint16_t port)
 {
     com::RaiseDtrAndRts(port);
-    if (!com::AwaitLineStatus(port, com::HoldingEmpty, com::Patience::BiosTimeout)) {
+    if (!com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::BiosTimeout)) {
         r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
         return;
     }
@@ -40,12 +41,12 @@ void send(Registers& r, uint16_t port)
 
 void receive(Registers& r, uint16_t port)
 {
-    if (!com::AwaitLineStatus(port, com::DataReady, com::Patience::BiosTimeout)) {
+    if (!com::AwaitLineStatus(port, uart::DataReady, com::Patience::BiosTimeout)) {
         r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
         r.setAl(0);
         return;
     }
-    uint8_t errors = com::LineStatus(port) & com::ReceiveErrors;
+    uint8_t errors = com::LineStatus(port) & uart::ReceiveErrors;
     r.setAl(com::ReadData(port));
     r.setAh(errors);
 }

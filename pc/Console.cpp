@@ -7,7 +7,6 @@
 #include "pc/Clock.h"
 #include "pc/DosFile.h"
 #include "pc/Keyboard.h"
-#include "pc/Machine.h"
 #include "pc/Memory.h"
 #include "pc/ServicePoints.h"
 #include "pc/Uart8250.h"

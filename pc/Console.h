@@ -25,6 +25,13 @@ int WhereY();
 // Foreground 0-15; 16-31 (or bit 7) add blink. Background 0-7.
 void TextColor(uint8_t color);
 void TextBackground(uint8_t color);
+
+// The colours 0-7 and the ANSI colour indexes 0-7 (black, red, green,
+// yellow, blue, magenta, cyan, white) hold blue and red in swapped bits
+// (0 and 2). The swap undoes itself, so one table reads both ways.
+constexpr uint8_t ColorAnsiSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint8_t AnsiIndexOfColor(uint8_t color) { return ColorAnsiSwap[color % 8]; }
+constexpr uint8_t ColorOfAnsiIndex(uint8_t index) { return ColorAnsiSwap[index % 8]; }
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attribute);
 

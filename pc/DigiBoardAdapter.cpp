@@ -2,18 +2,13 @@
 
 #include "pc/Memory.h"
 #include "pc/SerialPortAccess.h"
+#include "pc/UartRegisters.h"
 
 namespace pc {
 namespace {
 
 constexpr uint8_t NoAnswer = 0xFF;
 constexpr uint8_t TimedOut = 0x80;
-
-void putByte(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    if (uint8_t* at = MemoryAt(segment, offset))
-        *at = value;
-}
 
 bool isOwnFunction(uint8_t function)
 {
@@ -27,24 +22,12 @@ bool isOwnFunction(uint8_t function)
 
 } // namespace
 
-DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings) : settings_(std::move(settings))
+DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings)
+    : settings_(std::move(settings)), served_(settings_.ports)
 {
     if (settings_.name.size() > DigiBoardNameLimit)
         settings_.name.resize(DigiBoardNameLimit);
-    uint16_t offset = DigiBoardNameOffset;
-    for (char c : settings_.name)
-        putByte(ScratchSegment, offset++, static_cast<uint8_t>(c));
-    putByte(ScratchSegment, offset, 0);
-}
-
-// A chip found once stays: only its absence is asked again.
-bool DigiBoardAdapter::served(uint16_t port)
-{
-    if (port >= settings_.ports.size() || !settings_.ports[port])
-        return false;
-    if (!present_[port])
-        present_[port] = com::Present(port);
-    return present_[port];
+    StoreZeroEndedText(ScratchSegment, DigiBoardNameOffset, settings_.name);
 }
 
 bool DigiBoardAdapter::serve(Registers& r)
@@ -56,7 +39,7 @@ bool DigiBoardAdapter::serve(Registers& r)
         return true;
     }
     uint16_t port = r.dx;
-    if (!isOwnFunction(function) || !served(port))
+    if (!isOwnFunction(function) || !served_.serves(port))
         return false;
     switch (function) {
     case 0x0C:
@@ -70,7 +53,7 @@ bool DigiBoardAdapter::serve(Registers& r)
     case 0x01: send(r, port); break;
     case 0x02: receive(r, port); break;
     case 0x11:
-        com::AwaitLineStatus(port, com::TransmitterEmpty, com::Patience::WhileCarrier);
+        com::AwaitLineStatus(port, uart::TransmitterIdle, com::Patience::WhileCarrier);
         r.setAh(0);
         break;
     default:   // 09h, F4h
@@ -114,7 +97,7 @@ void DigiBoardAdapter::information(Registers& r)
 // caller gone is dropped and the answer says time-out.
 void DigiBoardAdapter::send(Registers& r, uint16_t port)
 {
-    if (!com::AwaitLineStatus(port, com::HoldingEmpty, com::Patience::WhileCarrier)) {
+    if (!com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::WhileCarrier)) {
         r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
         return;
     }
@@ -126,13 +109,13 @@ void DigiBoardAdapter::send(Registers& r, uint16_t port)
 void DigiBoardAdapter::receive(Registers& r, uint16_t port)
 {
     uint8_t status = com::LineStatus(port);
-    if (!(status & com::DataReady)) {
+    if (!(status & uart::DataReady)) {
         r.setAh(static_cast<uint8_t>(status | TimedOut));
         r.setAl(0);
         return;
     }
     r.setAl(com::ReadData(port));
-    r.setAh(status & com::ReceiveErrors);
+    r.setAh(status & uart::ReceiveErrors);
 }
 
 } // namespace pc

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "pc/Registers.h"
+#include "pc/SerialPortAccess.h"
 
 namespace pc {
 
@@ -45,13 +46,12 @@ public:
     bool serve(Registers& regs);
 
 private:
-    bool served(uint16_t port);
     void information(Registers& r);
     void send(Registers& r, uint16_t port);
     void receive(Registers& r, uint16_t port);
 
     DigiBoardAdapterSettings settings_;
-    std::array<bool, 4> present_{};
+    com::ServedPorts served_;
 };
 
 } // namespace pc

@@ -227,6 +227,12 @@ bool DosFileExists(std::string_view dosName)
     return file.open(dosName) == DosError::None;
 }
 
+bool DosDirectoryExists(std::string_view dosName)
+{
+    struct stat info {};
+    return ::stat(HostPath(dosName).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 uint64_t FileBytesRead() { return bytesReadSequentially; }
 
 } // namespace pc

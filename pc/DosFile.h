@@ -76,6 +76,8 @@ private:
 
 // True when the named file can be opened for reading.
 bool DosFileExists(std::string_view dosName);
+// True when the name is that of a directory.
+bool DosDirectoryExists(std::string_view dosName);
 
 // Counts bytes read through DosFile::readByte (the idle heuristic of the
 // keyboard test uses it to tell a file display from an idle loop).

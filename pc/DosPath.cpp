@@ -62,24 +62,47 @@ std::vector<std::string> splitComponents(std::string_view path)
     return parts;
 }
 
+// On a drive, "." and ".." are resolved by name inside the drive, as DOS
+// does: "C:\..\X" is "C:\X", never a directory above the drive's own.
+std::vector<std::string> resolvedInsideDrive(const std::vector<std::string>& components)
+{
+    std::vector<std::string> resolved;
+    for (const std::string& component : components) {
+        if (component == ".")
+            continue;
+        if (component == "..") {
+            if (!resolved.empty())
+                resolved.pop_back();
+            continue;
+        }
+        resolved.push_back(component);
+    }
+    return resolved;
+}
+
 } // namespace
 
 std::string HostPath(std::string_view dosPath)
 {
     std::string base;
     bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
+    bool onDrive = false;
     if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));
         std::string drive = GetEnv(std::string("KESTRIVA_DRIVE_") + letter);
         dosPath.remove_prefix(2);
         base = drive.empty() ? "/" : drive;
         absolute = true;
+        onDrive = true;
     } else if (absolute) {
         base = "/";
     }
 
+    std::vector<std::string> components = splitComponents(dosPath);
+    if (onDrive)
+        components = resolvedInsideDrive(components);
     std::string result = base;
-    for (const std::string& component : splitComponents(dosPath)) {
+    for (const std::string& component : components) {
         std::string candidate = result;
         if (!candidate.empty() && candidate.back() != '/')
             candidate.push_back('/');
@@ -93,5 +116,23 @@ std::string HostPath(std::string_view dosPath)
         return absolute ? "/" : ".";
     return result;
 }
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::size_t FileNameStart(std::string_view path)
+{
+    std::size_t last = path.find_last_of("\\/:");
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
+bool FileNameHasDot(std::string_view path) { return path.find('.', FileNameStart(path)) != std::string_view::npos; }
+
+char JoiningSeparator(std::string_view directory)
+{
+    bool slashOnly = directory.find('/') != std::string_view::npos && directory.find('\\') == std::string_view::npos;
+    return slashOnly ? '/' : '\\';
+}
+
+bool EndsWithSeparator(std::string_view path) { return !path.empty() && IsPathSeparator(path.back()); }
 
 } // namespace pc

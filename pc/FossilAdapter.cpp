@@ -6,6 +6,7 @@
 #include "pc/Memory.h"
 #include "pc/SerialPortAccess.h"
 #include "pc/Uart8250.h"
+#include "pc/UartRegisters.h"
 
 namespace pc {
 namespace {
@@ -23,8 +24,8 @@ constexpr std::array<uint32_t, 8> PublishedRates{19200, 38400, 300, 600, 1200, 2
 
 // Status bits of 03h: AH from the line status, AL from the modem status,
 // bit 3 of AL always set.
-constexpr uint8_t StatusLineBits = 0x01 | 0x02 | com::HoldingEmpty | com::TransmitterEmpty;
-constexpr uint8_t StatusModemBits = 0xF0;
+constexpr uint8_t StatusLineBits = uart::DataReady | uart::OverrunError | uart::HoldingEmpty | uart::TransmitterIdle;
+constexpr uint8_t StatusModemBits = uart::ModemLineBits;
 constexpr uint8_t StatusAlwaysSet = 0x08;
 
 bool containsBnu(const std::string& text)
@@ -43,16 +44,14 @@ void putByte(uint16_t segment, uint16_t offset, uint8_t value)
 
 } // namespace
 
-FossilAdapter::FossilAdapter(FossilAdapterSettings settings) : settings_(std::move(settings))
+FossilAdapter::FossilAdapter(FossilAdapterSettings settings)
+    : settings_(std::move(settings)), served_(settings_.ports)
 {
     if (settings_.identification.size() > FossilIdentificationLimit)
         settings_.identification.resize(FossilIdentificationLimit);
     bnu_ = containsBnu(settings_.identification);
     lineCode_.fill(DefaultLineCode);
-    uint16_t offset = FossilIdentificationOffset;
-    for (char c : settings_.identification)
-        putByte(ScratchSegment, offset++, static_cast<uint8_t>(c));
-    putByte(ScratchSegment, offset, 0);
+    StoreZeroEndedText(ScratchSegment, FossilIdentificationOffset, settings_.identification);
 }
 
 uint32_t FossilAdapter::rateOf(uint8_t lineCode, bool marker) const
@@ -73,16 +72,6 @@ uint32_t FossilAdapter::rateOf(uint8_t lineCode, bool marker) const
     }
 }
 
-// A chip found once stays: only its absence is asked again.
-bool FossilAdapter::served(uint16_t port)
-{
-    if (port >= settings_.ports.size() || !settings_.ports[port])
-        return false;
-    if (!present_[port])
-        present_[port] = com::Present(port);
-    return present_[port];
-}
-
 void FossilAdapter::activate(uint16_t port)
 {
     if (active_[port])
@@ -101,7 +90,7 @@ bool FossilAdapter::serve(Registers& r)
     }
     bool known = function <= 0x05 || function == 0x08 || function == 0x09 || function == 0x0A;
     uint16_t port = r.dx;
-    if (!known || !served(port))
+    if (!known || !served_.serves(port))
         return false;
     if (function != 0x05)
         activate(port);
@@ -115,7 +104,7 @@ bool FossilAdapter::serve(Registers& r)
         r.bx = static_cast<uint16_t>(FunctionRevision << 8 | HighestFunction);
         break;
     case 0x05: break;
-    case 0x08: com::AwaitLineStatus(port, com::TransmitterEmpty, com::Patience::WhileCarrier); break;
+    case 0x08: com::AwaitLineStatus(port, uart::TransmitterIdle, com::Patience::WhileCarrier); break;
     case 0x09: break;   // output is on the line already
     case 0x0A: purgeInput(port); break;
     }
@@ -134,7 +123,7 @@ void FossilAdapter::setLine(Registers& r, uint16_t port)
 // caller gone is dropped.
 void FossilAdapter::transmit(Registers& r, uint16_t port)
 {
-    if (com::AwaitLineStatus(port, com::HoldingEmpty, com::Patience::WhileCarrier))
+    if (com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::WhileCarrier))
         com::WriteData(port, r.al());
     status(r, port);
 }
@@ -143,7 +132,7 @@ void FossilAdapter::transmit(Registers& r, uint16_t port)
 void FossilAdapter::receive(Registers& r, uint16_t port)
 {
     uint8_t byte = 0;
-    if (com::AwaitLineStatus(port, com::DataReady, com::Patience::WhileCarrier))
+    if (com::AwaitLineStatus(port, uart::DataReady, com::Patience::WhileCarrier))
         byte = com::ReadData(port);
     r.setAh(0);
     r.setAl(byte);
@@ -159,7 +148,7 @@ void FossilAdapter::status(Registers& r, uint16_t port)
 // caller typing on does not keep the call going.
 void FossilAdapter::purgeInput(uint16_t port)
 {
-    for (uint16_t i = 0; i < InputBufferBytes && (com::LineStatus(port) & com::DataReady); ++i)
+    for (uint16_t i = 0; i < InputBufferBytes && (com::LineStatus(port) & uart::DataReady); ++i)
         com::ReadData(port);
 }
 

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "pc/Registers.h"
+#include "pc/SerialPortAccess.h"
 
 namespace pc {
 
@@ -55,7 +56,6 @@ public:
     uint32_t rateOf(uint8_t lineCode, bool marker) const;
 
 private:
-    bool served(uint16_t port);
     void activate(uint16_t port);
     void setLine(Registers& r, uint16_t port);
     void transmit(Registers& r, uint16_t port);
@@ -66,7 +66,7 @@ private:
 
     FossilAdapterSettings settings_;
     bool bnu_ = false;
-    std::array<bool, 4> present_{};
+    com::ServedPorts served_;
     std::array<bool, 4> active_{};
     std::array<uint8_t, 4> lineCode_{};
 };

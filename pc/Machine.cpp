@@ -16,7 +16,8 @@
 #include "pc/InterruptController.h"
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
-#include "pc/Memory.h"
+#include "pc/PendingSignal.h"
+#include "pc/Presenter.h"
 #include "pc/SerialInterrupt.h"
 #include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
@@ -24,58 +25,6 @@
 
 namespace pc {
 namespace {
-
-constexpr uint64_t PresentIntervalMs = 30;
-
-struct Presenter {
-    host::Terminal* terminal = nullptr;
-    uint64_t lastPresentMs = 0;
-    host::ScreenImage last;
-    bool drawnOnce = false;
-};
-
-Presenter presenter;
-
-uint8_t scaleDac(uint8_t sixBit) { return static_cast<uint8_t>((sixBit * 255 + 31) / 63); }
-
-host::ScreenImage currentImage()
-{
-    host::ScreenImage image;
-    const uint8_t* video = VideoMemory();
-    for (std::size_t i = 0; i < image.cells.size(); ++i)
-        image.cells[i] = host::ScreenCell{video[i * 2], video[i * 2 + 1]};
-    for (int color = 0; color < 16; ++color) {
-        DacColor dac = AttributeColor(color);
-        image.palette[static_cast<std::size_t>(color)] =
-            host::Rgb{scaleDac(dac.red), scaleDac(dac.green), scaleDac(dac.blue)};
-    }
-    image.cursorColumn = crt::CursorScreenColumn();
-    image.cursorRow = crt::CursorScreenRow();
-    image.cursorVisible = CursorVisible();
-    return image;
-}
-
-bool sameImage(const host::ScreenImage& a, const host::ScreenImage& b)
-{
-    return a.cells == b.cells && a.palette == b.palette && a.cursorColumn == b.cursorColumn &&
-           a.cursorRow == b.cursorRow && a.cursorVisible == b.cursorVisible;
-}
-
-// The terminal is read when an idle wait saw it readable, and otherwise at
-// most this often: a key test in a tight loop then costs no system call.
-constexpr uint64_t TerminalReadIntervalMs = 2;
-
-void pollTerminalKeys()
-{
-    if (!presenter.terminal)
-        return;
-    static uint64_t lastRead = 0;
-    uint64_t now = MonotonicMs();
-    if (!TakeDescriptorWoke(presenter.terminal->inputDescriptor()) && now - lastRead < TerminalReadIntervalMs)
-        return;
-    lastRead = now;
-    presenter.terminal->pollKeys([](host::HostKey key) { PushKey(PcKey{key.character, key.scanCode}); });
-}
 
 void printExitReports()
 {
@@ -122,6 +71,7 @@ LocalScreen ChooseLocalScreen()
 
 void ResetMachine()
 {
+    SetSignalEnding(InterruptsEnabled, Halt);
     ResetInterrupts();
     ResetInterruptControllers();
     ResetSerialPorts();
@@ -134,34 +84,6 @@ void ResetMachine()
     crt::ResetConsole();
     SetExitProc(nullptr);
     TakeExitReports();
-}
-
-void PresentScreen(bool force)
-{
-    if (!presenter.terminal)
-        return;
-    uint64_t now = MonotonicMs();
-    if (!force && presenter.drawnOnce && now - presenter.lastPresentMs < PresentIntervalMs)
-        return;
-    presenter.lastPresentMs = now;
-    host::ScreenImage image = currentImage();
-    if (presenter.drawnOnce && sameImage(image, presenter.last))
-        return;
-    presenter.terminal->draw(image);
-    presenter.last = image;
-    presenter.drawnOnce = true;
-}
-
-void CheckPendingSignal()
-{
-    // With the interrupt flag clear the program is inside a driver's
-    // critical section or an interrupt handler: ending there would leave
-    // the exit handlers waiting on interrupts that never come. The signal
-    // stays pending until the next point with interrupts enabled.
-    if (!InterruptsEnabled())
-        return;
-    if (int signal = host::TakePendingSignal())
-        Halt(128 + signal);
 }
 
 int RunProgram(int argc, char** argv, const std::function<void()>& body)
@@ -181,9 +103,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
             std::fprintf(stderr, "%s\n", problem.c_str());
             return 1;
         }
-        presenter = Presenter{};
-        presenter.terminal = terminal.get();
-        SetKeyboardSource(pollTerminalKeys);
+        StartPresenting(terminal.get());
         AddIdleDescriptor(terminal->inputDescriptor());
     }
 
@@ -207,11 +127,10 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
     }
 
     ShutdownSerialPorts();
-    if (presenter.terminal) {
+    if (Presenting()) {
         PresentScreen(true);
         RemoveIdleDescriptor(terminal->inputDescriptor());
-        SetKeyboardSource({});
-        presenter.terminal = nullptr;
+        StopPresenting();
     }
     terminal->restore();
     host::InstallSignalHandlers(nullptr);

@@ -24,12 +24,4 @@ void ResetMachine();
 // exit code.
 int RunProgram(int argc, char** argv, const std::function<void()>& body);
 
-// Draws what changed on the sysop's terminal (no-op without one). Called at
-// the defined points; force draws even between the usual intervals.
-void PresentScreen(bool force = false);
-
-// Asked at defined points: a signal arrived, the program must end (at the
-// first such point with interrupts enabled).
-void CheckPendingSignal();
-
 } // namespace pc

@@ -7,6 +7,8 @@
 // information call).
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -20,6 +22,13 @@ constexpr int ScreenRows = 25;
 // Pointer to the byte at segment:offset; segment:offset pairs that lie
 // outside the memory the virtual PC models give nullptr.
 uint8_t* MemoryAt(uint16_t segment, uint16_t offset);
+
+// The bytes at segment:offset before the first zero byte, at most limit of
+// them; the text ends too where the modelled memory does.
+std::string ZeroEndedText(uint16_t segment, uint16_t offset, std::size_t limit);
+// Stores the text there with a zero byte after it; what falls outside the
+// modelled memory is dropped.
+void StoreZeroEndedText(uint16_t segment, uint16_t offset, std::string_view text);
 
 // The text video memory, VideoMemoryBytes long. Cell (column, row) of page 0,
 // 1-based, is at ((row - 1) * 80 + (column - 1)) * 2: character, attribute.

@@ -2,7 +2,7 @@
 
 #include "pc/Clock.h"
 #include "pc/IoBus.h"
-#include "pc/Machine.h"
+#include "pc/PendingSignal.h"
 #include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
 #include "pc/UartRegisters.h"
@@ -17,8 +17,7 @@ using uart::LineControl;
 using uart::ModemControl;
 using uart::Scratch;
 
-constexpr uint8_t DivisorLatch = 0x80;
-constexpr uint8_t DtrAndRts = 0x03;
+constexpr uint8_t DtrAndRts = uart::DataTerminalReady | uart::RequestToSend;
 constexpr uint32_t DivisorClock = 115200;
 constexpr uint64_t BiosTimeoutMs = 1000;
 constexpr int PollPauseMs = 1;
@@ -37,9 +36,18 @@ bool Present(uint16_t port)
     return InPort(reg(port, Scratch)) == ProbeValue;
 }
 
+bool ServedPorts::serves(uint16_t port)
+{
+    if (port >= named_.size() || !named_[port])
+        return false;
+    if (!present_[port])
+        present_[port] = Present(port);
+    return present_[port];
+}
+
 uint8_t LineStatus(uint16_t port) { return InPort(reg(port, uart::LineStatus)); }
 uint8_t ModemStatus(uint16_t port) { return InPort(reg(port, uart::ModemStatus)); }
-bool Carrier(uint16_t port) { return ModemStatus(port) & CarrierDetect; }
+bool Carrier(uint16_t port) { return ModemStatus(port) & uart::CarrierDetect; }
 uint8_t ReadData(uint16_t port) { return InPort(reg(port, Data)); }
 void WriteData(uint16_t port, uint8_t byte) { OutPort(reg(port, Data), byte); }
 
@@ -64,7 +72,7 @@ void SetLine(uint16_t port, uint32_t bps, uint8_t framing)
         uint32_t divisor = (DivisorClock + bps - 1) / bps;
         if (divisor > 0xFFFF)
             divisor = 0xFFFF;
-        OutPort(reg(port, LineControl), static_cast<uint8_t>(DivisorLatch | framing));
+        OutPort(reg(port, LineControl), static_cast<uint8_t>(uart::DivisorLatchAccess | framing));
         OutPort(reg(port, Data), static_cast<uint8_t>(divisor));
         OutPort(reg(port, InterruptEnable), static_cast<uint8_t>(divisor >> 8));
     }

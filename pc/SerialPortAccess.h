@@ -4,22 +4,29 @@
 // drive the chip through its registers, polled, as a resident driver of a
 // real PC would; the UART model does the rest (its host line, batching,
 // back-pressure, modem lines). No interrupt is enabled on the chip.
+#include <array>
 #include <cstdint>
 
-namespace pc::com {
+#include "pc/UartRegisters.h"
 
-// Line status bits.
-constexpr uint8_t DataReady = 0x01;
-constexpr uint8_t ReceiveErrors = 0x1E;       // overrun, parity, framing, break
-constexpr uint8_t HoldingEmpty = 0x20;
-constexpr uint8_t TransmitterEmpty = 0x40;
-// Modem status bits.
-constexpr uint8_t CarrierDetect = 0x80;
+namespace pc::com {
 
 // A COM port by its 0-based number as drivers get it in DX: 0 is COM1.
 // True for 0..3 when the UART answers (it is absent when its host line
 // cannot be opened).
 bool Present(uint16_t port);
+
+// The ports a resident driver serves: those its settings name whose UART
+// answers. A chip found once stays; only its absence is asked again.
+class ServedPorts {
+public:
+    explicit ServedPorts(const std::array<bool, 4>& named) : named_(named) {}
+    bool serves(uint16_t port);
+
+private:
+    std::array<bool, 4> named_;
+    std::array<bool, 4> present_{};
+};
 
 uint8_t LineStatus(uint16_t port);
 uint8_t ModemStatus(uint16_t port);
@@ -47,7 +54,7 @@ enum class Patience {
     BiosTimeout,    // about a second, as the BIOS does
 };
 
-// Polls the line status until one of bits is set, giving the CPU back
+// Polls the line status until one of bits (uart:: line status bits) is set, giving the CPU back
 // between polls. False when patience ran out first.
 bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience);
 

@@ -7,6 +7,7 @@
 #include "host/LineSpec.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
+#include "pc/InheritedLines.h"
 #include "pc/InterruptController.h"
 #include "pc/ServicePoints.h"
 
@@ -29,9 +30,10 @@ std::string settingName(int index) { return "KESTRIVA_" + portName(index); }
 
 void reportUnusable(int index, const std::string& setting, const std::string& problem)
 {
-    std::string what = setting.empty()
-                           ? settingName(index) + " is not set, " + host::DefaultLinePath(index) + " taken"
-                           : settingName(index) + "=" + setting;
+    std::string inherited = InheritedLineSetting(index);
+    std::string unsetLine = inherited.empty() ? host::DefaultLinePath(index) : inherited;
+    std::string what = setting.empty() ? settingName(index) + " is not set, " + unsetLine + " taken"
+                                       : settingName(index) + "=" + setting;
     std::string message = portName(index) + " is not available (" + what + "): " + problem;
     crt::WriteLn(message);
     AddExitReport(message);
@@ -42,7 +44,8 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
     std::string setting = GetEnv(settingName(index));
     std::string problem;
     std::unique_ptr<host::SerialLine> line;
-    if (auto spec = host::ParseLineSpec(setting, index, problem))
+    std::string inherited = InheritedLineSetting(index);
+    if (auto spec = host::ParseLineSpec(setting.empty() && !inherited.empty() ? inherited : setting, index, problem))
         line = host::OpenLine(*spec, problem);
     if (!line)
         reportUnusable(index, setting, problem);
@@ -92,6 +95,7 @@ uint8_t SerialPortIrq(int index) { return irqs[static_cast<std::size_t>(index)];
 void ResetSerialPorts()
 {
     removeAll(0);
+    ForgetInheritedLines();
     for (int i = 0; i < SerialPortCount; ++i) {
         ports[i] = std::make_unique<Uart8250>(bases[i], [i] { return openLineOf(i); });
         AttachIoDevice(ports[i].get());

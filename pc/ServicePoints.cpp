@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pc/Clock.h"
-#include "pc/Machine.h"
+#include "pc/PendingSignal.h"
 
 namespace pc {
 namespace {
@@ -45,6 +45,11 @@ void noteWoken(int fd)
     auto& woken = wokenDescriptors();
     if (std::find(woken.begin(), woken.end(), fd) == woken.end())
         woken.push_back(fd);
+}
+std::function<void(bool force)>& screenPresenter()
+{
+    static auto* present = new std::function<void(bool force)>;
+    return *present;
 }
 int nextPollId = 1;
 uint64_t idleWaits = 0;
@@ -140,6 +145,14 @@ void IdleWaitMicroseconds(int maxMicroseconds)
     }
     RunServicePoints();
 }
+
+void PresentScreen(bool force)
+{
+    if (screenPresenter())
+        screenPresenter()(force);
+}
+
+void SetScreenPresenter(std::function<void(bool force)> present) { screenPresenter() = std::move(present); }
 
 uint64_t IdleWaitCount() { return idleWaits; }
 

@@ -41,4 +41,11 @@ uint64_t IdleWaitCount();
 // True once after an idle wait found the descriptor readable.
 bool TakeDescriptorWoke(int fd);
 
+// Draws what changed on the sysop's terminal (no-op without one). Called at
+// the defined points; force draws even between the usual intervals.
+void PresentScreen(bool force = false);
+// What PresentScreen runs: set by the presenter (pc/Presenter) while it
+// draws on a terminal, empty otherwise.
+void SetScreenPresenter(std::function<void(bool force)> present);
+
 } // namespace pc

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "pc/Machine.h"
+#include "pc/PendingSignal.h"
 #include "pc/ServicePoints.h"
 #include "pc/UartRegisters.h"
 
@@ -12,37 +12,6 @@ namespace pc {
 namespace {
 
 using namespace uart;
-
-// Interrupt enable bits.
-constexpr uint8_t ReceivedDataEnable = 0x01;
-constexpr uint8_t TransmitterEmptyEnable = 0x02;
-constexpr uint8_t ModemStatusEnable = 0x08;
-
-// Identification values.
-constexpr uint8_t NothingPending = 0x01;
-constexpr uint8_t ReceivedDataPending = 0x04;
-constexpr uint8_t TransmitterEmptyPending = 0x02;
-constexpr uint8_t ModemStatusPending = 0x00;
-
-// Line status bits.
-constexpr uint8_t DataReadyBit = 0x01;
-constexpr uint8_t HoldingEmptyBit = 0x20;
-constexpr uint8_t TransmitterEmptyBit = 0x40;
-
-// Modem control bits.
-constexpr uint8_t DtrBit = 0x01;
-constexpr uint8_t RtsBit = 0x02;
-constexpr uint8_t Out2Bit = 0x08;
-
-// Modem status bits.
-constexpr uint8_t DeltaCts = 0x01;
-constexpr uint8_t DeltaDsr = 0x02;
-constexpr uint8_t TrailingRing = 0x04;
-constexpr uint8_t DeltaCarrier = 0x08;
-constexpr uint8_t CtsBit = 0x10;
-constexpr uint8_t DsrBit = 0x20;
-constexpr uint8_t RingBit = 0x40;
-constexpr uint8_t CarrierBit = 0x80;
 
 constexpr uint32_t ClockDivisorBase = 115200;
 
@@ -58,16 +27,16 @@ constexpr int CallerWaitSliceMs = 100;
 
 uint8_t modemStatusBits(const host::ModemLines& lines)
 {
-    return static_cast<uint8_t>((lines.clearToSend ? CtsBit : 0) | (lines.dataSetReady ? DsrBit : 0) |
-                                (lines.ringing ? RingBit : 0) | (lines.carrier ? CarrierBit : 0));
+    return static_cast<uint8_t>((lines.clearToSend ? ClearToSend : 0) | (lines.dataSetReady ? DataSetReady : 0) |
+                                (lines.ringing ? RingIndicator : 0) | (lines.carrier ? CarrierDetect : 0));
 }
 
 char parityLetter(uint8_t lineControl)
 {
-    if (!(lineControl & 0x08))
+    if (!(lineControl & ParityEnable))
         return 'N';
-    bool even = lineControl & 0x10;
-    bool stick = lineControl & 0x20;
+    bool even = lineControl & EvenParity;
+    bool stick = lineControl & StickParity;
     if (stick)
         return even ? 'S' : 'M';
     return even ? 'E' : 'O';
@@ -159,18 +128,18 @@ void Uart8250::write(uint16_t port, uint8_t value)
 uint8_t Uart8250::pendingIdentification() const
 {
     // Line status errors never arise: the wire neither overruns nor garbles.
-    if ((interruptEnable_ & ReceivedDataEnable) && dataReady_)
+    if ((interruptEnable_ & ReceivedDataInterrupt) && dataReady_)
         return ReceivedDataPending;
-    if ((interruptEnable_ & TransmitterEmptyEnable) && transmitterInterrupt_)
-        return TransmitterEmptyPending;
-    if ((interruptEnable_ & ModemStatusEnable) && (modemStatus_ & 0x0F))
+    if ((interruptEnable_ & HoldingEmptyInterrupt) && transmitterInterrupt_)
+        return HoldingEmptyPending;
+    if ((interruptEnable_ & ModemStatusInterrupt) && (modemStatus_ & ModemStatusChanges))
         return ModemStatusPending;
-    return NothingPending;
+    return NoInterruptPending;
 }
 
 bool Uart8250::interruptRaised() const
 {
-    return plug_ == Plug::Plugged && (modemControl_ & Out2Bit) && pendingIdentification() != NothingPending;
+    return plug_ == Plug::Plugged && (modemControl_ & Out2) && pendingIdentification() != NoInterruptPending;
 }
 
 uint8_t Uart8250::readReceiver()
@@ -186,7 +155,7 @@ uint8_t Uart8250::readReceiver()
 uint8_t Uart8250::readIdentification()
 {
     uint8_t value = pendingIdentification();
-    if (value == TransmitterEmptyPending)
+    if (value == HoldingEmptyPending)
         transmitterInterrupt_ = false;
     return value;
 }
@@ -195,11 +164,11 @@ uint8_t Uart8250::readLineStatus()
 {
     uint8_t status = 0;
     if (dataReady_)
-        status |= DataReadyBit;
+        status |= DataReady;
     if (!holdingFull_) {
-        status |= HoldingEmptyBit;
+        status |= HoldingEmpty;
         if (line_->pendingOutput() == 0)
-            status |= TransmitterEmptyBit;
+            status |= TransmitterIdle;
     }
     return status;
 }
@@ -207,12 +176,12 @@ uint8_t Uart8250::readLineStatus()
 uint8_t Uart8250::readModemStatus()
 {
     uint8_t value = modemStatus_;
-    modemStatus_ &= 0xF0;
+    modemStatus_ &= ModemLineBits;
     // Only a program that waits for clear-to-send with the carrier up can
     // spin here for long; without carrier its wait ends by itself, and a
     // pause would only slow down what it does next (a line that hung up
     // reads CTS low too, and output to it is dropped byte after byte).
-    bool waitingForCts = !(value & CtsBit) && (value & CarrierBit);
+    bool waitingForCts = !(value & ClearToSend) && (value & CarrierDetect);
     if (waitingForCts && ++ctsLowReads_ >= CtsLowReadsBeforePause) {
         ctsLowReads_ = 0;
         ::poll(nullptr, 0, CtsPauseMs);
@@ -245,7 +214,7 @@ void Uart8250::setInterruptEnable(uint8_t value)
 {
     interruptEnable_ = value;
     // Enabling the transmitter interrupt with the register empty raises it.
-    if ((value & TransmitterEmptyEnable) && !holdingFull_)
+    if ((value & HoldingEmptyInterrupt) && !holdingFull_)
         transmitterInterrupt_ = true;
 }
 
@@ -260,9 +229,9 @@ void Uart8250::applyFraming()
 {
     host::LineFraming framing;
     framing.bitsPerSecond = divisor_ ? ClockDivisorBase / divisor_ : ClockDivisorBase;
-    framing.dataBits = static_cast<uint8_t>((lineControl_ & 0x03) + 5);
+    framing.dataBits = static_cast<uint8_t>((lineControl_ & WordLengthBits) + 5);
     framing.parity = parityLetter(lineControl_);
-    framing.stopBits = (lineControl_ & 0x04) ? 2 : 1;
+    framing.stopBits = (lineControl_ & TwoStopBits) ? 2 : 1;
     if (framingApplied_ && framing == framing_)
         return;
     framing_ = framing;
@@ -274,9 +243,9 @@ void Uart8250::setModemControl(uint8_t value)
 {
     uint8_t before = modemControl_;
     modemControl_ = value;
-    if ((before ^ value) & (DtrBit | RtsBit))
-        line_->setModemControl(value & DtrBit, value & RtsBit);
-    if ((value & DtrBit) && !(before & DtrBit))
+    if ((before ^ value) & (DataTerminalReady | RequestToSend))
+        line_->setModemControl(value & DataTerminalReady, value & RequestToSend);
+    if ((value & DataTerminalReady) && !(before & DataTerminalReady))
         waitForCaller();
 }
 
@@ -316,18 +285,18 @@ void Uart8250::loadReceiver()
 void Uart8250::followModemLines()
 {
     uint8_t now = modemStatusBits(line_->modemLines());
-    uint8_t before = modemStatus_ & 0xF0;
+    uint8_t before = modemStatus_ & ModemLineBits;
     uint8_t changed = now ^ before;
     uint8_t deltas = 0;
-    if (changed & CtsBit)
-        deltas |= DeltaCts;
-    if (changed & DsrBit)
-        deltas |= DeltaDsr;
-    if ((changed & RingBit) && !(now & RingBit))
-        deltas |= TrailingRing;
-    if (changed & CarrierBit)
-        deltas |= DeltaCarrier;
-    modemStatus_ = static_cast<uint8_t>(now | (modemStatus_ & 0x0F) | deltas);
+    if (changed & ClearToSend)
+        deltas |= DeltaClearToSend;
+    if (changed & DataSetReady)
+        deltas |= DeltaDataSetReady;
+    if ((changed & RingIndicator) && !(now & RingIndicator))
+        deltas |= TrailingEdgeRing;
+    if (changed & CarrierDetect)
+        deltas |= DeltaCarrierDetect;
+    modemStatus_ = static_cast<uint8_t>(now | (modemStatus_ & ModemStatusChanges) | deltas);
 }
 
 void Uart8250::updateIdleDescriptor()

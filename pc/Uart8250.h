@@ -22,6 +22,7 @@
 
 #include "host/SerialLine.h"
 #include "pc/IoBus.h"
+#include "pc/UartRegisters.h"
 
 namespace pc {
 
@@ -67,7 +68,7 @@ private:
     enum class Plug { NotYet, Plugged, Absent };
 
     bool plugged();
-    bool divisorLatch() const { return (lineControl_ & 0x80) != 0; }
+    bool divisorLatch() const { return (lineControl_ & uart::DivisorLatchAccess) != 0; }
     uint8_t pendingIdentification() const;
     uint8_t readReceiver();
     uint8_t readIdentification();

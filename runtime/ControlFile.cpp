@@ -5,6 +5,7 @@
 
 #include "local/TextHelpers.h"
 #include "pc/DosFile.h"
+#include "pc/DosPath.h"
 #include "pc/DosProcess.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
@@ -65,7 +66,7 @@ std::optional<ControlLine> cutLine(std::string_view line)
     if (found.size() > 2)
         cut.third = UpperCaseText(piece(found[2]));
     std::size_t afterKeyword = static_cast<std::size_t>(found[0].data() - line.data()) + found[0].size();
-    cut.rest = piece(trimSpaces(line.substr(afterKeyword)));
+    cut.rest = std::string(trimSpaces(piece(line.substr(afterKeyword))));
     return cut;
 }
 
@@ -77,7 +78,7 @@ struct BbsTypeName {
 constexpr BbsTypeName BbsTypeNames[] = {
     {"LOCAL", 1},    {"QUICK", 3},    {"PCB12", 4},   {"WWIV", 5},     {"PCB15", 6},
     {"RBBS", 7},     {"PHOENIX", 8},  {"DORINFO1", 9}, {"PCB14", 10},  {"DOORSYS", 11},
-    {"SPITFIRE", 12}, {"2AM", 13},    {"TRIBBS", 14},
+    {"SPITFIRE", 12}, {"2AM", 13},    {"TRIBBS", 14}, {"DOOR32", 15},
 };
 
 [[noreturn]] void invalidParameter() { DoorFatalError("Invalid parameter"); }
@@ -185,13 +186,14 @@ void applySwitch(char letter, const std::string& value)
         DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(value));
         break;
     case 'P':
-        // The path always ends in its backslash: a longer one gives up its
-        // last character for it rather than the backslash.
-        if (!value.empty() && value.back() == '\\')
+        // The path always ends in its separator (a backslash, or "/" for a
+        // path written with "/"): a longer one gives up its last character
+        // for it rather than the separator.
+        if (pc::EndsWithSeparator(value))
             StoreSessionText(DoorSession.DropFilePath, value, DropFilePathLimit);
         else
-            StoreSessionText(DoorSession.DropFilePath, value.substr(0, DropFilePathLimit - 1) + "\\",
-                             DropFilePathLimit);
+            StoreSessionText(DoorSession.DropFilePath,
+                             value.substr(0, DropFilePathLimit - 1) + pc::JoiningSeparator(value), DropFilePathLimit);
         break;
     case 'R':
         DoorSession.LocalRip = true;
@@ -224,11 +226,20 @@ void applyForcedMode()
         DoorSession.BbsType = 1;
 }
 
+// The door's directory comes first on the command line. Written as a Linux
+// path it begins with "/" like a switch ("/home/..." would read as /H): an
+// existing directory there is the door's directory, not a switch.
+bool firstArgumentIsDirectory()
+{
+    std::string first = pc::ParamStr(1);
+    return first.size() > 1 && first[0] == '/' && pc::DosDirectoryExists(first);
+}
+
 } // namespace
 
 void ParseCommandLine()
 {
-    for (int i = 1; i <= pc::ParamCount(); ++i) {
+    for (int i = firstArgumentIsDirectory() ? 2 : 1; i <= pc::ParamCount(); ++i) {
         std::string argument = UpperCaseText(pc::ParamStr(i));
         if (argument.size() > 1 && argument[0] == '/')
             applySwitch(argument[1], argument.substr(2));
@@ -237,8 +248,7 @@ void ParseCommandLine()
 
 std::string ControlFileNameWithSuffix(std::string_view controlFile, std::string_view suffix)
 {
-    std::size_t directoryEnd = controlFile.find_last_of("\\:");
-    directoryEnd = directoryEnd == std::string_view::npos ? 0 : directoryEnd + 1;
+    std::size_t directoryEnd = pc::FileNameStart(controlFile);
     std::string_view directory = controlFile.substr(0, directoryEnd);
     std::string_view fileName = controlFile.substr(directoryEnd);
     std::size_t dot = fileName.find_last_of('.');

@@ -8,6 +8,7 @@
 #include "pc/Clock.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
+#include "pc/Keyboard.h"
 #include "runtime/DoorChat.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
@@ -28,6 +29,9 @@ constexpr int TimeColumn = 74;
 constexpr int StatusRefreshRounds = 1000;
 constexpr int TimeSliceRounds = 100;
 constexpr uint8_t ChatEndedKey = 3;
+// Bytes the key wait swallows, from either side.
+constexpr uint8_t CtrlA = 1;
+constexpr uint8_t CtrlN = 14;
 
 struct SavedLocalScreen {
     int column, row;
@@ -97,13 +101,14 @@ void drawTimeLeft(const Elapsed& elapsed)
     LastShownSeconds = seconds;
 }
 
-uint8_t runSysopFunction(int function)
+// The sysop's function keys F1 to F10, by scan code.
+uint8_t runSysopFunction(uint8_t scanCode)
 {
-    switch (function) {
-    case 1:
+    switch (scanCode) {
+    case pc::scan::F1:
         ToggleStatusHelp();
         break;
-    case 2:
+    case pc::scan::F2:
         if (!ChatActive) {
             ChatActive = true;
             DoorChat();
@@ -111,13 +116,13 @@ uint8_t runSysopFunction(int function)
             return ChatEndedKey;
         }
         break;
-    case 7:
+    case pc::scan::F7:
         TimeAdjust = static_cast<int16_t>(TimeAdjust + 5);
         break;
-    case 8:
+    case pc::scan::F8:
         TimeAdjust = static_cast<int16_t>(TimeAdjust - 5);
         break;
-    case 10:
+    case pc::scan::F10:
         EjectCaller();
         pc::Halt(0);
     default:
@@ -132,8 +137,8 @@ uint8_t readLocalKey()
     if (key != 0)
         return key;
     uint8_t scanCode = pc::crt::ReadKey();
-    if (scanCode >= 59 && scanCode <= 68)
-        return runSysopFunction(scanCode - 58);
+    if (scanCode >= pc::scan::F1 && scanCode <= pc::scan::F10)
+        return runSysopFunction(scanCode);
     return 0;
 }
 
@@ -180,7 +185,7 @@ uint8_t DoorReadKey()
 {
     for (;;) {
         uint8_t key = waitForKey();
-        if (key != 1 && key != 14)
+        if (key != CtrlA && key != CtrlN)
             return key;
     }
 }

@@ -3,6 +3,7 @@
 #include "local/LocalScreenWriter.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
+#include "pc/ShortText.h"
 #include "comm/PortLayer.h"
 #include "runtime/DoorSession.h"
 
@@ -15,11 +16,10 @@ LocalColorRecord LocalColors;
 
 namespace {
 
-constexpr std::size_t TextLimit = 255;
-constexpr const char* AnsiCodeOfPcColor[8] = {"0", "4", "2", "6", "1", "5", "3", "7"};
+char ansiDigit(uint8_t color) { return static_cast<char>('0' + pc::crt::AnsiIndexOfColor(color)); }
 
-std::string foregroundCode(uint8_t color) { return std::string("3") + AnsiCodeOfPcColor[color % 8]; }
-std::string backgroundCode(uint8_t color) { return std::string("4") + AnsiCodeOfPcColor[color % 8]; }
+std::string foregroundCode(uint8_t color) { return {'3', ansiDigit(color)}; }
+std::string backgroundCode(uint8_t color) { return {'4', ansiDigit(color)}; }
 
 enum ColorClass { Normal, Bright, Blinking, BrightBlinking };
 
@@ -40,13 +40,6 @@ const char* attributePrefix(uint8_t foreground, uint8_t currentForeground)
 }
 
 bool resets(std::string_view prefix) { return prefix.rfind("0;", 0) == 0; }
-
-std::string cut(std::string text)
-{
-    if (text.size() > TextLimit)
-        text.resize(TextLimit);
-    return text;
-}
 
 void advanceLocalCursor(std::size_t count)
 {
@@ -128,7 +121,7 @@ void DoorWrite(std::string_view text)
 
 void DoorWriteLine(std::string_view text)
 {
-    std::string withLineEnd = cut(std::string(text) + "\r\n");
+    std::string withLineEnd = pc::ShortText(std::string(text) + "\r\n");
     sendUnlessLocal(withLineEnd);
     if (DoorSession.LocalDisplayOff) {
         advanceLocalCursor(text.size());

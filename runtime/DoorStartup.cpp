@@ -18,7 +18,6 @@
 #include "runtime/EnvironmentDetection.h"
 
 uint16_t SavedVideoMode = 3;
-uint8_t ScreenRows = 25;
 bool PortOpened = false;
 std::string DriverInfo;
 
@@ -84,7 +83,6 @@ void resetRuntimeState()
     DoorSession.UseDigiBoard = false;
     DoorSession.UseFossil = false;
     LocalAnsiWriter = false;
-    ScreenRows = 25;
     HelpShown = false;
     ChatActive = false;
 }
@@ -127,7 +125,6 @@ void DoorStart(std::string_view controlFile)
     PortGetAddresses(DoorSession.PortBase, DoorSession.PortIrq);
 
     ReadControlFile(controlFile);
-    ScreenRows = 25;
     pc::crt::ClrScr();
     narrowLocalWindow();
     LocalTextColor(7);
@@ -156,8 +153,8 @@ void DoorStart(std::string_view controlFile)
     }
     TimeAdjust = 0;
     settleCallerNames();
-    if (!DoorSession.KeepNetworkKind && MultitaskerKind == 5)
-        MultitaskerKind = 6;
+    if (!DoorSession.KeepNetworkKind && MultitaskerKind == Dos5Multitasker)
+        MultitaskerKind = Dos5PlusMultitasker;
     ShowEnvironment(DriverInfo);
 }
 

@@ -8,7 +8,6 @@
 #include <string_view>
 
 extern uint16_t SavedVideoMode;
-extern uint8_t ScreenRows;
 extern bool PortOpened;
 extern std::string DriverInfo;
 

@@ -29,6 +29,7 @@ constexpr Reader ReaderForBbsType[] = {
     ReadSfDoorsDat,                     // 12 SPITFIRE
     ReadJumperDat,                      // 13 2AM
     ReadTribbsSys,                      // 14 TRIBBS
+    ReadDoor32Sys,                      // 15 DOOR32
 };
 
 } // namespace

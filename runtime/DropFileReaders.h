@@ -17,5 +17,6 @@ void ReadDoorSys();                    // DOOR.SYS
 void ReadSfDoorsDat();                 // SFDOORS.DAT
 void ReadJumperDat();                  // JUMPER.DAT
 void ReadTribbsSys();                  // TRIBBS.SYS
+void ReadDoor32Sys();                  // DOOR32.SYS
 void LocalLogon();                     // the sysop at the keyboard
 void MaintenanceLogon();               // no caller: a BBS event

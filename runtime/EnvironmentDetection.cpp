@@ -42,17 +42,17 @@ std::string collectRipAnswer()
 void GiveUpTimeSlice()
 {
     switch (MultitaskerKind) {
-    case 1:
+    case DesqviewMultitasker:
         interrupt(0x15, 0x101A);
         interrupt(0x15, 0x1000);
         interrupt(0x15, 0x1025);
         break;
-    case 2:
-    case 4:
-    case 5:
+    case WindowsMultitasker:
+    case WindowsNtMultitasker:
+    case Dos5Multitasker:
         interrupt(0x2F, 0x1680);
         break;
-    case 3:
+    case Os2Multitasker:
         interrupt(0x2F, 0x1680);
         interrupt(0x28, 0);
         break;
@@ -84,17 +84,17 @@ bool DetectRip()
 const char* MultitaskerLine(uint8_t kind)
 {
     switch (kind) {
-    case 1:
+    case DesqviewMultitasker:
         return "DESQview Detected";
-    case 2:
+    case WindowsMultitasker:
         return "Windows 3.xx Detected";
-    case 3:
+    case Os2Multitasker:
         return "OS/2 Detected";
-    case 4:
+    case WindowsNtMultitasker:
         return "Win/NT Detected";
-    case 5:
+    case Dos5Multitasker:
         return "Dos 5.0 with Network Detected";
-    case 6:
+    case Dos5PlusMultitasker:
         return "Dos 5.0+ Detected";
     default:
         return "No Multiplexer Detected";

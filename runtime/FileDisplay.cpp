@@ -3,6 +3,7 @@
 #include "comm/PortLayer.h"
 #include "local/VideoHelpers.h"
 #include "pc/DosFile.h"
+#include "pc/DosPath.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
@@ -33,7 +34,7 @@ bool isStopKey(uint8_t key) { return key == StopKeyK || key == StopKeyC; }
 
 std::string ChooseDisplayFile(const std::string& name, uint8_t graphicsLevel)
 {
-    if (name.find('.') != std::string::npos)
+    if (pc::FileNameHasDot(name))
         return name;
     // Levels above the table (odd drop files) try what the highest level tries.
     int level = graphicsLevel > HighestKnownLevel ? HighestKnownLevel : graphicsLevel;

@@ -1,10 +1,14 @@
 #include <cstdio>
+#include <optional>
 
 #include "pc/Machine.h"
+#include "setup/SetupCommandLine.h"
 #include "setup/SetupProgram.h"
 
 int main(int argc, char** argv)
 {
+    if (std::optional<int> code = kestriva::RunSetupCommandLine(argc, argv))
+        return *code;
     // The setup is edited at the keyboard and nowhere else: without the
     // sysop's terminal it would wait for keys that can never come.
     if (pc::ChooseLocalScreen() != pc::LocalScreen::Terminal) {

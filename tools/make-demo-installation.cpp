@@ -13,56 +13,12 @@
 #include <vector>
 
 #include "common/ConfigRecord.h"
+#include "common/SampleInstallation.h"
 #include "door/LastCallersFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Where the list's columns sit; the ANSI screen's headings follow them.
-constexpr uint16_t NameColumn = 3, CityColumn = 27, SpeedColumn = 49, LogonColumn = 57, LogoffColumn = 64,
-                   TimesColumn = 72;
-constexpr uint16_t FirstRow = 6, LastRow = 21;
-
-kestriva::ConfigRecord demoConfig()
-{
-    kestriva::ConfigRecord c;
-    c.FilesPath.assign("C:\\KESTRIVA\\");
-    c.NameKind.assign("HANDLE");
-    c.NameEffect.assign("FLASH   ");
-    c.LocalCalls.assign("SHOW THEM");
-    c.FlashDelay = 40;
-    c.ListColor = 3;
-    c.FirstRow = FirstRow;
-    c.LastRow = LastRow;
-    c.NameColumn = NameColumn;
-    c.LocationColumn = CityColumn;
-    c.SpeedColumn = SpeedColumn;
-    c.LogonColumn = LogonColumn;
-    c.LogoffColumn = LogoffColumn;
-    c.TimesColumn = TimesColumn;
-    c.ScreenFile.assign("C:\\KESTRIVA\\LASTCALL.ANS");
-    c.HiddenFlag = 0;
-    c.LocalCallText.assign("LOCAL");
-    c.NewCallText.assign("NEW");
-    c.PromptText.assign("-= press any key to go on =-");
-    c.PromptColor = 11;
-    c.PromptColumn = 27;
-    c.PromptRow = 23;
-    c.PromptEffect = 0;
-    c.PromptDelay = 120;
-    c.DateMode = 0;
-    c.DateColor = 14;
-    c.DateSeparator = '.';
-    c.DateColumn = 69;
-    c.DateRow = 3;
-    c.SeparatorColor = 12;
-    c.ReturnText.assign("Returning you to the BBS ...");
-    c.ReturnColumn = 26;
-    c.ReturnRow = 23;
-    c.ReturnColor = 9;
-    return c;
-}
 
 struct Caller {
     const char* name;
@@ -134,37 +90,6 @@ LastCallRecord lastCallRecord(const Caller& caller, uint8_t line)
     return record;
 }
 
-// The sysop's screen: a title box, column headings over the list area and
-// a frame, in code page 437 with ANSI colours.
-std::string ansiScreen()
-{
-    const std::string esc = "\x1b[";
-    auto at = [&](int column, int row) { return esc + std::to_string(row) + ";" + std::to_string(column) + "H"; };
-    auto repeat = [](char c, int n) { return std::string(static_cast<std::size_t>(n), c); };
-    std::string s = esc + "0m" + esc + "2J";
-    s += at(1, 1) + esc + "1;34m" + "\xC9" + repeat('\xCD', 78) + "\xBB";
-    s += at(1, 2) + "\xBA" + esc + "0;36m" + repeat('\xB0', 20) + esc + "1;37;44m" +
-         "  K E S T R I V A   -   the last callers  " + esc + "0;36m" + repeat('\xB0', 16) + esc + "1;34m" + "\xBA";
-    s += at(1, 3) + "\xBA" + esc + "0;37m" + "  Latest callers of this board" + repeat(' ', 30) + esc + "0;33m" +
-         "Today:" + repeat(' ', 12) + esc + "1;34m" + "\xBA";
-    s += at(1, 4) + "\xCC" + repeat('\xCD', 78) + "\xB9";
-    s += at(1, 5) + "\xBA" + repeat(' ', 78) + "\xBA";
-    auto heading = [&](int column, const char* text) { s += at(column, 5) + esc + "1;33m" + text; };
-    heading(NameColumn, "Handle");
-    heading(CityColumn, "Location");
-    heading(SpeedColumn, "BPS");
-    heading(LogonColumn, "On");
-    heading(LogoffColumn, "Off");
-    heading(TimesColumn, "Calls");
-    for (int row = FirstRow; row <= LastRow; ++row)
-        s += at(1, row) + esc + "1;34m" + "\xB3" + at(80, row) + "\xB3";
-    s += at(1, LastRow + 1) + esc + "1;34m" + "\xC0" + repeat('\xC4', 78) + "\xD9";
-    s += at(1, 24) + esc + "0m";
-    s += '\x1A';   // end of the screen; what follows is never shown
-    s += "KESTRIVA demo screen";
-    return s;
-}
-
 const char* const controlFile =
     "; Control file of the KESTRIVA door, sample installation\r\n"
     "SYSOPFIRST Kestriva\r\n"
@@ -196,10 +121,10 @@ int main(int argc, char** argv)
         fs::create_directories(drive / "KESTRIVA");
         fs::create_directories(drive / "RA");
 
-        kestriva::ConfigImage image = kestriva::EncodeConfigRecord(demoConfig());
+        kestriva::ConfigImage image = kestriva::EncodeConfigRecord(kestriva::SampleConfig("C:\\KESTRIVA\\", "C:\\KESTRIVA\\LASTCALL.ANS"));
         writeFile(drive / "KESTRIVA" / "KESTRIVA.DAT", std::string(image.begin(), image.end()));
         writeFile(drive / "KESTRIVA" / "KESTRIVA.CTL", controlFile);
-        writeFile(drive / "KESTRIVA" / "LASTCALL.ANS", ansiScreen());
+        writeFile(drive / "KESTRIVA" / "LASTCALL.ANS", kestriva::SampleScreen());
 
         std::string callers;
         uint8_t line = 1;

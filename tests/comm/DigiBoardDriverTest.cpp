@@ -13,7 +13,7 @@
 #include "pc/Memory.h"
 #include "runtime/DoorSession.h"
 #include "tests/comm/ScriptedSerialInterrupt.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/InProcessDoor.h"
 
 using testing_support::ScriptedSerialInterrupt;
 
@@ -26,10 +26,7 @@ protected:
     void SetUp() override
     {
         int14.reset();
-        testing_support::BootTestMachine();
-        UartInitialize();
-        PortLayerReset();
-        DoorSession = DoorSessionRecord{};
+        testing_support::BootTestDoor();
         int14 = std::make_unique<ScriptedSerialInterrupt>();
     }
 

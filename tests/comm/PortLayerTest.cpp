@@ -11,6 +11,7 @@
 #include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
 #include "runtime/DoorSession.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
 
@@ -22,10 +23,7 @@ class PortLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::BootTestMachine();
-        UartInitialize();
-        PortLayerReset();
-        DoorSession = DoorSessionRecord{};
+        testing_support::BootTestDoor();
         auto owned = std::make_unique<MemorySerialLine>();
         owned->batchLimit = 4096;
         line = owned.get();

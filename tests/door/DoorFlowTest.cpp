@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "door/DoorMainFlow.h"
-#include "pc/DosProcess.h"
+#include <filesystem>
+
 #include "pc/Keyboard.h"
-#include "runtime/DoorStartup.h"
 #include "tests/support/DoorInstallation.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 using testing_support::CallerEntry;
@@ -12,13 +12,9 @@ using testing_support::CellAttr;
 using testing_support::CellChar;
 using testing_support::DoorInstallation;
 using testing_support::ScreenRow;
+using testing_support::TextAt;
 
 namespace {
-
-std::string cells(int column, int row, std::size_t length)
-{
-    return ScreenRow(row).substr(static_cast<std::size_t>(column - 1), length);
-}
 
 class DoorFlowTest : public ::testing::Test {
 protected:
@@ -37,10 +33,7 @@ protected:
         install.writeConfig(config);
         install.prepareRun();
         pc::TypeWhenIdle("\r" + keys);
-        return testing_support::RunAsProgram([] {
-            DoorProgramInitialize();
-            DoorMain();
-        });
+        return testing_support::RunDoorProgram();
     }
 
     kestriva::ConfigRecord config;
@@ -56,24 +49,24 @@ TEST_F(DoorFlowTest, OnePageOfCallersIsDrawnOverTheScreenWithTheColourFade)
     });
     EXPECT_EQ(runDoor("x"), 0);
 
-    EXPECT_EQ(cells(1, 1, 12), "LAST CALLERS");
-    EXPECT_EQ(cells(13, 1, 8), "        ");   // nothing after the Ctrl-Z
-    EXPECT_EQ(cells(1, 3, 13), "Alice Example");
-    EXPECT_EQ(cells(30, 3, 11), "Springfield");
-    EXPECT_EQ(cells(50, 3, 5), "14400");
-    EXPECT_EQ(cells(60, 3, 5), "10:01");
-    EXPECT_EQ(cells(66, 3, 5), "10:31");
-    EXPECT_EQ(cells(72, 3, 2), "12");
-    EXPECT_EQ(cells(50, 4, 5), "LOCAL");
-    EXPECT_EQ(cells(72, 4, 3), "NEW");
-    EXPECT_EQ(cells(30, 4, 5), "     ");
-    EXPECT_EQ(cells(72, 5, 2), "-1");
+    EXPECT_EQ(TextAt(1, 1, 12), "LAST CALLERS");
+    EXPECT_EQ(TextAt(13, 1, 8), "        ");   // nothing after the Ctrl-Z
+    EXPECT_EQ(TextAt(1, 3, 13), "Alice Example");
+    EXPECT_EQ(TextAt(30, 3, 11), "Springfield");
+    EXPECT_EQ(TextAt(50, 3, 5), "14400");
+    EXPECT_EQ(TextAt(60, 3, 5), "10:01");
+    EXPECT_EQ(TextAt(66, 3, 5), "10:31");
+    EXPECT_EQ(TextAt(72, 3, 2), "12");
+    EXPECT_EQ(TextAt(50, 4, 5), "LOCAL");
+    EXPECT_EQ(TextAt(72, 4, 3), "NEW");
+    EXPECT_EQ(TextAt(30, 4, 5), "     ");
+    EXPECT_EQ(TextAt(72, 5, 2), "-1");
 
     const uint8_t fade[] = {15, 10, 10, 2, 2, 8, 8};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(CellAttr(1 + i, 3), fade[i]) << "position " << i + 1;
 
-    EXPECT_EQ(cells(41, 23, 3), "BYE");
+    EXPECT_EQ(TextAt(41, 23, 3), "BYE");
     EXPECT_EQ(CellAttr(41, 23), 9);
     EXPECT_EQ(CellAttr(43, 23), 15);   // the shine ends on the last character
     EXPECT_EQ(CellAttr(1, 23) & 0x0F, 0);   // the prompt was erased black on black
@@ -88,9 +81,9 @@ TEST_F(DoorFlowTest, FullPagesWaitForAKeyAndStartOnAFreshScreen)
         callers.push_back({name, name, "", 2400, 5});
     install.writeCallers(callers);
     EXPECT_EQ(runDoor("abc"), 0);
-    EXPECT_EQ(cells(1, 3, 4), "Five");
-    EXPECT_EQ(cells(1, 4, 4), "    ");
-    EXPECT_EQ(cells(1, 1, 12), "LAST CALLERS");
+    EXPECT_EQ(TextAt(1, 3, 4), "Five");
+    EXPECT_EQ(TextAt(1, 4, 4), "    ");
+    EXPECT_EQ(TextAt(1, 1, 12), "LAST CALLERS");
 }
 
 TEST_F(DoorFlowTest, APageEndingWithTheLastRecordNeedsNoExtraKey)
@@ -101,7 +94,7 @@ TEST_F(DoorFlowTest, APageEndingWithTheLastRecordNeedsNoExtraKey)
     // One key for the closing prompt; a page break would have taken it and
     // left the door waiting for ever (the test clock would run out of keys).
     EXPECT_EQ(runDoor("x"), 0);
-    EXPECT_EQ(cells(1, 4, 3), "Two");
+    EXPECT_EQ(TextAt(1, 4, 3), "Two");
 }
 
 TEST_F(DoorFlowTest, WhoIsListedDependsOnLocalCallsAndTheHiddenFlag)
@@ -142,10 +135,10 @@ TEST_F(DoorFlowTest, ControlBytesTypedByOtherCallersAreDrawnAsVisibleSubstitutes
     config.NameKind.assign("HANDLE");
     install.writeCallers({{"", "Evil\x1b[2J", "Town\x07\x0c", 2400, 3, "1\x1b:00", "", 0}});
     EXPECT_EQ(runDoor("x"), 0);
-    EXPECT_EQ(cells(1, 3, 8), "Evil?[2J");
-    EXPECT_EQ(cells(30, 3, 6), "Town??");
-    EXPECT_EQ(cells(60, 3, 5), "1?:00");
-    EXPECT_EQ(cells(1, 1, 12), "LAST CALLERS");   // no clear reached the screen
+    EXPECT_EQ(TextAt(1, 3, 8), "Evil?[2J");
+    EXPECT_EQ(TextAt(30, 3, 6), "Town??");
+    EXPECT_EQ(TextAt(60, 3, 5), "1?:00");
+    EXPECT_EQ(TextAt(1, 1, 12), "LAST CALLERS");   // no clear reached the screen
 }
 
 TEST_F(DoorFlowTest, NameKindAndFlashSelectWhatTheNameColumnShows)
@@ -154,13 +147,13 @@ TEST_F(DoorFlowTest, NameKindAndFlashSelectWhatTheNameColumnShows)
     config.NameKind.assign("HANDLE");
     config.NameEffect.assign("FLASH   ");
     EXPECT_EQ(runDoor("x"), 0);
-    EXPECT_EQ(cells(1, 3, 9), "Alias    ");
+    EXPECT_EQ(TextAt(1, 3, 9), "Alias    ");
     EXPECT_EQ(CellAttr(1, 3), 15);
 
     testing_support::BootTestMachine();
     config.NameKind.assign("NAME");   // without its two spaces: no name at all
     EXPECT_EQ(runDoor("x"), 0);
-    EXPECT_EQ(cells(1, 3, 9), "         ");
+    EXPECT_EQ(TextAt(1, 3, 9), "         ");
 }
 
 TEST_F(DoorFlowTest, DateIsDrawnDayMonthYearWithoutPadding)
@@ -169,7 +162,7 @@ TEST_F(DoorFlowTest, DateIsDrawnDayMonthYearWithoutPadding)
     install.writeCallers({{"One", "", "", 2400, 3}});
     testing_support::BootTestMachine({1996, 3, 5, 2}, {10, 0, 0, 0});
     EXPECT_EQ(runDoor("x"), 0);
-    EXPECT_EQ(cells(60, 1, 8), "5.3.1996");
+    EXPECT_EQ(TextAt(60, 1, 8), "5.3.1996");
     EXPECT_EQ(CellAttr(60, 1), 14);
     EXPECT_EQ(CellAttr(61, 1), 12);
 }
@@ -178,13 +171,13 @@ TEST_F(DoorFlowTest, EmptyOrRaggedLastCallersFilesAreNoError)
 {
     install.writeCallers({});
     EXPECT_EQ(runDoor("x"), 0);
-    EXPECT_EQ(cells(1, 3, 5), "     ");
+    EXPECT_EQ(TextAt(1, 3, 5), "     ");
 
     testing_support::BootTestMachine();
     install.writeCallers({{"One", "", "", 2400, 3}, {"Two", "", "", 2400, 3}}, std::string(50, 'z'));
     EXPECT_EQ(runDoor("x"), 0);
-    EXPECT_EQ(cells(1, 4, 3), "Two");
-    EXPECT_EQ(cells(1, 5, 1), " ");
+    EXPECT_EQ(TextAt(1, 4, 3), "Two");
+    EXPECT_EQ(TextAt(1, 5, 1), " ");
 }
 
 TEST_F(DoorFlowTest, MissingFilesEndWithTheRightCode)
@@ -192,11 +185,7 @@ TEST_F(DoorFlowTest, MissingFilesEndWithTheRightCode)
     // The configuration record: an I/O error, non-zero.
     install.prepareRun();
     pc::TypeWhenIdle("\r");
-    EXPECT_NE(testing_support::RunAsProgram([] {
-                  DoorProgramInitialize();
-                  DoorMain();
-              }),
-              0);
+    EXPECT_NE(testing_support::RunDoorProgram(), 0);
 
     // The last-callers file: an I/O error after the session started.
     testing_support::BootTestMachine();
@@ -216,11 +205,7 @@ TEST_F(DoorFlowTest, ShortConfigurationRecordIsAnIoError)
     install.prepareRun();
     install.writeFile("KESTRIVA.DAT", std::string(2356, '\0'));
     pc::TypeWhenIdle("\r");
-    EXPECT_NE(testing_support::RunAsProgram([] {
-                  DoorProgramInitialize();
-                  DoorMain();
-              }),
-              0);
+    EXPECT_NE(testing_support::RunDoorProgram(), 0);
 }
 
 } // namespace

@@ -4,19 +4,16 @@
 // Every interrupt 14h call of the run is recorded on its way to the driver.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "door/DoorMainFlow.h"
 #include "pc/DosProcess.h"
 #include "pc/Interrupts.h"
 #include "pc/SerialInterrupt.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DoorStartup.h"
-#include "tests/support/CallerLine.h"
-#include "tests/support/DoorInstallation.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/InProcessDoor.h"
 
 using testing_support::CallerLine;
 using testing_support::ScreenShows;
@@ -72,33 +69,17 @@ protected:
     // environment of the run, the control file has the given keywords.
     Session run(const std::string& controlKeywords, const std::vector<std::pair<std::string, std::string>>& settings = {})
     {
-        caller.reset();
-        install.reset();
-        testing_support::BootTestMachine({2026, 12, 22, 2}, {21, 30, 0, 0});
-        install = std::make_unique<testing_support::DoorInstallation>();
-        kestriva::ConfigRecord config = testing_support::PlainConfig();
-        config.LastRow = 4;
-        config.DateMode = 0;
-        install->writeConfig(config);
-        install->writeControlFile("BBSTYPE DOORSYS\r\n" + controlKeywords);
-        install->writeFile("DOOR.SYS", DoorSys);
-        install->writeScreen("\x1b[2J\x1b[1;1H\x1b[1;33mLAST CALLERS\x1b[0m\x1a");
-        install->writeCallers({
-            {"Alice Example", "Ally", "Springfield", 14400, 12, "10:01", "10:31", 0},
-            {"Bob Local", "Bobby", "", 0, 1, "11:00", "11:05", 0},
-            {"Carol Third", "Cee", "Elsewhere", 2400, 3, "12:00", "12:30", 0},
-        });
-        install->prepareRun();
+        door.reset();
+        testing_support::DoorSetup setup = testing_support::RemoteCallerSetup();
+        setup.controlFile += controlKeywords;
+        setup.doorSys = DoorSys;
+        setup.callers[2] = {"Carol Third", "Cee", "Elsewhere", 2400, 3, "12:00", "12:30", 0};
+        door.emplace(setup, testing_support::TestDate, pc::TimeOfDay{21, 30, 0, 0});
         for (const auto& [name, value] : settings)
             pc::SetTestEnvironment(name, value);
-        caller = std::make_unique<CallerLine>(1);
-        if (hangUpAtThePrompt)
-            caller->whileRunning([](CallerLine& line) {
-                if (line.received().find("MORE") != std::string::npos)
-                    line.hangUp();
-            });
-        else
-            pressKeyAtEveryPrompt();
+        CallerLine& caller = door->caller();
+        caller.whileRunning(hangUpAtThePrompt ? testing_support::HangUpOnSeeing("MORE")
+                                              : testing_support::AnswerEveryPrompt());
 
         Session session;
         pc::InterruptService driver = pc::SetInterruptService(0x14, {});
@@ -106,39 +87,16 @@ protected:
             session.calls.push_back(r);
             driver(r);
         });
-        session.exitCode = testing_support::RunAsProgram([] {
-            DoorProgramInitialize();
-            DoorMain();
-        });
-        caller->hangUp();
-        session.callerReceived = WithPromptRunsFolded(caller->received());
+        session.exitCode = door->run();
+        caller.hangUp();
+        session.callerReceived = WithPromptRunsFolded(caller.received());
         session.driverInfo = DriverInfo;
         return session;
     }
 
-    // The caller presses a key each time the prompt text arrives anew.
-    void pressKeyAtEveryPrompt()
-    {
-        caller->whileRunning([answered = std::size_t{0}](CallerLine& line) mutable {
-            std::size_t prompts = 0;
-            for (std::size_t at = line.received().find("MORE"); at != std::string::npos;
-                 at = line.received().find("MORE", at + 1))
-                ++prompts;
-            if (prompts > answered) {
-                line.type(" ");
-                answered = prompts;
-            }
-        });
-    }
+    void TearDown() override { door.reset(); }
 
-    void TearDown() override
-    {
-        caller.reset();
-        install.reset();
-    }
-
-    std::unique_ptr<testing_support::DoorInstallation> install;
-    std::unique_ptr<CallerLine> caller;
+    std::optional<testing_support::InProcessDoor> door;
     bool hangUpAtThePrompt = false;
 };
 

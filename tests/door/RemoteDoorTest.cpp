@@ -5,16 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-#include <fstream>
-#include <sstream>
 
-#include "door/DoorMainFlow.h"
-#include "pc/Keyboard.h"
 #include "runtime/DoorSession.h"
-#include "runtime/DoorStartup.h"
-#include "tests/support/CallerLine.h"
-#include "tests/support/DoorInstallation.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/HostFiles.h"
+#include "tests/support/InProcessDoor.h"
 
 using testing_support::CallerLine;
 using testing_support::ScreenShows;
@@ -22,99 +16,47 @@ using testing_support::WithPromptRunsFolded;
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Compares with a transcript kept beside the tests; with
 // KESTRIVA_UPDATE_TRANSCRIPTS set the transcript is written anew instead.
 void expectTranscript(const std::string& name, const std::string& bytes)
 {
-    std::string path = std::string(KESTRIVA_FIXTURES) + "/transcripts/" + name;
+    std::string path = testing_support::FixturePath("transcripts/" + name);
     if (std::getenv("KESTRIVA_UPDATE_TRANSCRIPTS")) {
-        std::ofstream(path, std::ios::binary) << WithPromptRunsFolded(bytes);
+        testing_support::WriteHostFile(path, WithPromptRunsFolded(bytes));
         return;
     }
-    std::string expected = readFile(path);
+    std::string expected = testing_support::ReadHostFile(path);
     ASSERT_FALSE(expected.empty()) << "no transcript " << path;
     std::string folded = WithPromptRunsFolded(bytes);
     if (folded != expected)
-        std::ofstream(path + ".actual", std::ios::binary) << folded;
+        testing_support::WriteHostFile(path + ".actual", folded);
     EXPECT_EQ(folded, expected) << "caller's bytes differ from " << path << " (see .actual beside it)";
 }
 
 class RemoteDoorTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        testing_support::BootTestMachine({2026, 12, 22, 2}, {21, 30, 0, 0});
-        kestriva::ConfigRecord config = testing_support::PlainConfig();
-        config.LastRow = 4;
-        config.DateMode = 0;
-        install.writeConfig(config);
-        install.writeControlFile("BBSTYPE DOORSYS\r\n");
-        install.writeFile("DOOR.SYS", testing_support::RemoteCallerDoorSys);
-        install.writeScreen("\x1b[2J\x1b[1;1H\x1b[1;33mLAST CALLERS\x1b[0m\x1a");
-        install.writeCallers({
-            {"Alice Example", "Ally", "Springfield", 14400, 12, "10:01", "10:31", 0},
-            {"Bob Local", "Bobby", "", 0, 1, "11:00", "11:05", 0},
-            {"Evil\x1b[2J", "Evil", "Nowhere", 2400, 3, "12:00", "12:30", 0},
-        });
-        install.prepareRun();
-        caller = std::make_unique<CallerLine>(1);
-    }
+    int runDoor() { return door.run(); }
+    CallerLine& caller() { return door.caller(); }
+    void pressKeyAtEveryPrompt() { caller().whileRunning(testing_support::AnswerEveryPrompt()); }
 
-    int runDoor()
-    {
-        return testing_support::RunAsProgram([] {
-            DoorProgramInitialize();
-            DoorMain();
-        });
-    }
-
-    // A caller who presses a key each time the prompt text arrives anew.
-    static std::function<void(CallerLine&)> promptAnswerer()
-    {
-        return [answered = std::size_t{0}](CallerLine& line) mutable {
-            std::size_t prompts = 0;
-            for (std::size_t at = line.received().find("MORE"); at != std::string::npos;
-                 at = line.received().find("MORE", at + 1))
-                ++prompts;
-            if (prompts > answered) {
-                line.type(" ");
-                answered = prompts;
-            }
-        };
-    }
-
-    void pressKeyAtEveryPrompt() { caller->whileRunning(promptAnswerer()); }
-
-    testing_support::DoorInstallation install;
-    std::unique_ptr<CallerLine> caller;
+    testing_support::InProcessDoor door{testing_support::RemoteCallerSetup(), testing_support::TestDate, pc::TimeOfDay{21, 30, 0, 0}};
 };
 
 TEST_F(RemoteDoorTest, TwoPagesReachTheCallerAsInTheTranscript)
 {
     pressKeyAtEveryPrompt();
     EXPECT_EQ(runDoor(), 0);
-    caller->hangUp();
-    expectTranscript("remote-two-pages.ans", caller->received());
+    caller().hangUp();
+    expectTranscript("remote-two-pages.ans", caller().received());
     // The name typed with an ESC in it reaches the caller with a '?' there.
-    EXPECT_NE(caller->received().find("vi\x1b[0;32ml?\x1b[1;30m[2J"), std::string::npos);
+    EXPECT_NE(caller().received().find("vi\x1b[0;32ml?\x1b[1;30m[2J"), std::string::npos);
     EXPECT_TRUE(ScreenShows("REMOTE TESTER"));   // the status line names the caller
     EXPECT_TRUE(ScreenShows("29:"));              // and counts down his 30 minutes
 }
 
 TEST_F(RemoteDoorTest, CarrierDropAtThePromptEndsTheDoorCleanly)
 {
-    caller->whileRunning([](CallerLine& line) {
-        if (line.received().find("MORE") != std::string::npos)
-            line.hangUp();
-    });
+    caller().whileRunning(testing_support::HangUpOnSeeing("MORE"));
     EXPECT_EQ(runDoor(), 0);
     EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
 }
@@ -123,18 +65,16 @@ TEST_F(RemoteDoorTest, CarrierDropAtAnEmptyPromptIsNoticedToo)
 {
     kestriva::ConfigRecord config = testing_support::PlainConfig();
     config.PromptText.assign("");
-    install.writeConfig(config);
-    caller->whileRunning([](CallerLine& line) {
-        if (line.received().find("LAST CALLERS") != std::string::npos)
-            line.hangUp();
-    });
+    door.installation().writeConfig(config);
+    caller().whileRunning(testing_support::HangUpOnSeeing("LAST CALLERS"));
     EXPECT_EQ(runDoor(), 0);
     EXPECT_TRUE(ScreenShows("Carrier Dropped, returning to BBS."));
 }
 
 TEST_F(RemoteDoorTest, RipAnswerIsTakenAndTheListStillFollows)
 {
-    caller->whileRunning([ripAnswered = false, answerPrompt = promptAnswerer()](CallerLine& line) mutable {
+    caller().whileRunning([ripAnswered = false,
+                           answerPrompt = testing_support::AnswerEveryPrompt()](CallerLine& line) mutable {
         if (!ripAnswered && line.received().find("\x1b[!") != std::string::npos) {
             line.type("RIPSCRIP015400");
             ripAnswered = true;

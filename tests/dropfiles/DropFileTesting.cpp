@@ -1,11 +1,9 @@
 #include "tests/dropfiles/DropFileTesting.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 
 #include "runtime/DoorSession.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 namespace dropfile_testing {
@@ -87,30 +85,21 @@ std::string JoinLines(const std::vector<std::string>& lines, std::string_view li
 
 void DropFileTest::SetUp()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestriva-dropfiles-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    scratchDir_ = pattern;
+    ASSERT_NO_THROW(scratch_.emplace("dropfiles"));
     resetSession();
 }
 
-void DropFileTest::TearDown()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchDir_, ignored);
-}
+void DropFileTest::TearDown() { scratch_.reset(); }
 
 void DropFileTest::resetSession()
 {
-    testing_support::BootTestMachine();
-    DoorSession = DoorSessionRecord{};
-    DoorSession.DropFilePath = dosDirectory(scratchDir_);
+    testing_support::BootTestDoor();
+    DoorSession.DropFilePath = dosDirectory(scratch_->path());
 }
 
 void DropFileTest::writeFile(const std::string& name, std::string_view bytes)
 {
-    std::ofstream out(scratchDir_ + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
+    ASSERT_TRUE(testing_support::WriteHostFile(scratch_->file(name), bytes));
 }
 
 void DropFileTest::writeLines(const std::string& name, const std::vector<std::string>& lines,
@@ -119,7 +108,7 @@ void DropFileTest::writeLines(const std::string& name, const std::vector<std::st
     writeFile(name, JoinLines(lines, lineEnd));
 }
 
-void DropFileTest::removeFile(const std::string& name) { std::filesystem::remove(scratchDir_ + "/" + name); }
+void DropFileTest::removeFile(const std::string& name) { std::filesystem::remove(scratch_->file(name)); }
 
 void DropFileTest::useFixtureFolder(const std::string& folder)
 {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/ScratchDirectory.h"
+
 namespace dropfile_testing {
 
 // What a case expects of DoorSession; fields left empty are not checked.
@@ -59,7 +61,7 @@ protected:
     // Reads drop files from tests/fixtures/dropfiles/<folder> instead.
     void useFixtureFolder(const std::string& folder);
 
-    std::string scratchDir_;
+    std::optional<testing_support::ScratchDirectory> scratch_;
 };
 
 } // namespace dropfile_testing

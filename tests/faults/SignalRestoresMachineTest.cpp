@@ -5,16 +5,11 @@
 
 #include <csignal>
 
-#include "door/DoorMainFlow.h"
 #include "host/Terminal.h"
 #include "pc/Interrupts.h"
 #include "pc/IoBus.h"
-#include "pc/ServicePoints.h"
-#include "runtime/DoorStartup.h"
-#include "tests/support/CallerLine.h"
-#include "tests/support/DoorInstallation.h"
-#include "tests/support/PeerHarness.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/CallerStream.h"
+#include "tests/support/InProcessDoor.h"
 
 namespace {
 
@@ -36,14 +31,11 @@ class SignalRestoresMachineTest : public ::testing::TestWithParam<SignalCase> {}
 // once would leave the transmitter without its interrupt for good.
 TEST_P(SignalRestoresMachineTest, TermPutsTheVectorAndMaskBack)
 {
-    testing_support::BootTestMachine();
-    peers::PeerSetup setup = peers::StandardSetup();
+    testing_support::DoorSetup setup = testing_support::StandardSetup();
     if (GetParam().screenSize > 0)
         setup.screen = peers::LargeScreen(GetParam().screenSize);
-    testing_support::DoorInstallation install;
-    peers::InstallSetup(setup, install);
-    install.prepareRun();
-    testing_support::CallerLine caller(1);
+    testing_support::InProcessDoor door(setup);
+    testing_support::CallerLine& caller = door.caller();
 
     // The signal handlers are those of a real run; the terminal itself is
     // never opened.
@@ -61,10 +53,7 @@ TEST_P(SignalRestoresMachineTest, TermPutsTheVectorAndMaskBack)
         }
     });
 
-    int code = testing_support::RunAsProgram([] {
-        DoorProgramInitialize();
-        DoorMain();
-    });
+    int code = door.run();
     host::InstallSignalHandlers(nullptr);
 
     EXPECT_EQ(code, 128 + SIGTERM);

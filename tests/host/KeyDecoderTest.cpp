@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/HostFiles.h"
 
 namespace host {
 static std::ostream& operator<<(std::ostream& out, HostKey key)
@@ -177,12 +177,6 @@ TEST_F(LoneEsc, PollingWithoutBytesDeliversNothingElse)
     EXPECT_EQ(keys, std::vector<HostKey>{Char('q')});
 }
 
-std::string ReadFixture(const std::string& name)
-{
-    std::ifstream in(std::string(KESTRIVA_FIXTURES) + "/fuzz-regressions/" + name, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), {}};
-}
-
 std::vector<HostKey> Letters(const std::string& letters)
 {
     std::vector<HostKey> keys;
@@ -213,7 +207,7 @@ TEST(KeyDecoder, ControlSequencesLibtermkeyMisreadsAreDropped)
          {Char('a'), Char('b'), Char('c'), Char('d'), Char('e'), Char('f'), Char('g'), Char(1), Char(1)}},
     };
     for (const Regression& regression : regressions) {
-        const std::string bytes = ReadFixture(regression.fixture);
+        const std::string bytes = testing_support::ReadFixture("fuzz-regressions/" + std::string(regression.fixture));
         ASSERT_FALSE(bytes.empty()) << regression.fixture;
         for (const char* terminal : {"xterm", "vt220", "linux"}) {
             EXPECT_EQ(Decode(terminal, bytes), regression.keys) << regression.fixture << " on " << terminal;

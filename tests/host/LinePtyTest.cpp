@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
+
+#include <optional>
 
 #include "host/TermiosLine.h"
 #include "tests/host/LineTestSupport.h"
+#include "tests/support/TestPty.h"
 
 using namespace line_test;
 
@@ -14,12 +16,13 @@ class LinePtyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        path = ::ttyname(slave);
+        ASSERT_NO_THROW(pty.emplace());
+        path = pty->path();
+        master = pty->takeMaster();
         std::string problem;
         line = host::TermiosLine::Open(path, problem);
         ASSERT_TRUE(line) << problem;
-        ::close(slave);   // the line holds its own
+        pty->closeSlave();   // the line holds its own
     }
     void TearDown() override
     {
@@ -28,8 +31,8 @@ protected:
             ::close(master);
     }
 
+    std::optional<testing_support::TestPty> pty;
     int master = -1;
-    int slave = -1;
     std::string path;
     std::unique_ptr<host::TermiosLine> line;
 };

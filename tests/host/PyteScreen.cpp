@@ -1,14 +1,10 @@
 #include "tests/host/PyteScreen.h"
 
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/HostCommand.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace host_test {
 namespace {
@@ -16,38 +12,22 @@ namespace {
 // Debian's python3-pyte is installed for the system interpreter.
 constexpr const char* Python = "/usr/bin/python3";
 
-std::string RunCapturingOutput(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    char buffer[8192];
-    std::size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    status = pclose(pipe);
-    return output;
-}
-
 } // namespace
 
 PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns, int rows)
 {
-    char directoryTemplate[] = "/tmp/kestriva-pyte-XXXXXX";
-    if (!mkdtemp(directoryTemplate))
-        throw std::runtime_error("cannot make a scratch directory");
-    const std::filesystem::path directory = directoryTemplate;
     std::string command = std::string(Python) + " " KESTRIVA_SOURCE_DIR "/tests/host/pyte_screen.py " +
                           std::to_string(columns) + " " + std::to_string(rows);
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const std::filesystem::path file = directory / ("segment" + std::to_string(i));
-        std::ofstream(file, std::ios::binary) << segments[i];
-        command += " " + file.string();
-    }
     int status = 0;
-    std::string output = RunCapturingOutput(command + " 2>&1", status);
-    std::filesystem::remove_all(directory);
+    std::string output;
+    {
+        testing_support::ScratchDirectory directory("pyte");
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            command += " " + directory.write("segment" + std::to_string(i), segments[i]);
+        output = testing_support::CommandOutput(command + " 2>&1", &status);
+    }
+    if (status == -1)
+        throw std::runtime_error("cannot run " + command);
     if (status != 0)
         throw std::runtime_error("pyte: " + output);
 

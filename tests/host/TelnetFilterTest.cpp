@@ -3,18 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/HostFiles.h"
 
-std::string ReadFixture(const std::string& name)
-{
-    std::ifstream in(std::string(KESTRIVA_FIXTURES) + "/fuzz-regressions/" + name, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), {}};
-}
+namespace {
 
 // Feeds the bytes in pieces of the given length, each into a buffer of
 // exactly its own size; returns the data bytes taken out.
@@ -45,7 +39,7 @@ TEST(TelnetFilter, APeerThatStartsCompressingGetsNoMoreDataThanItSent)
         GTEST_SKIP() << "built without libtelnet";
     for (const char* fixture : {"TelnetFilter-peer-starts-compression.bin",
                                 "TelnetFilter-compression-after-broken-subnegotiation.bin"}) {
-        const std::string bytes = ReadFixture(fixture);
+        const std::string bytes = testing_support::ReadFixture("fuzz-regressions/" + std::string(fixture));
         ASSERT_GT(bytes.size(), 5u) << fixture;
         const std::string whole = DataOf(bytes, bytes.size());
         EXPECT_EQ(whole.find("AAAA"), std::string::npos) << fixture << ": the stream was inflated";

@@ -52,12 +52,12 @@ TEST(Terminal, DrawsOnTheAlternateScreenAndGivesTheTerminalBackExactly)
 {
     Pty pty(80, 30);
     pty.startReading();
-    const termios before = pty.slaveMode();
+    const termios before = pty.modes();
     {
         Terminal terminal(pty.slave(), pty.slave(), ColorDepth::Sixteen, "xterm");
         ASSERT_EQ(terminal.open(), "");
         EXPECT_TRUE(terminal.isOpen());
-        const termios raw = pty.slaveMode();
+        const termios raw = pty.modes();
         EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
         EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
         EXPECT_EQ(terminal.inputDescriptor(), pty.slave());
@@ -68,9 +68,9 @@ TEST(Terminal, DrawsOnTheAlternateScreenAndGivesTheTerminalBackExactly)
         terminal.restore();
         terminal.restore();
         EXPECT_FALSE(terminal.isOpen());
-        EXPECT_TRUE(SameMode(pty.slaveMode(), before));
+        EXPECT_TRUE(SameMode(pty.modes(), before));
     }
-    EXPECT_TRUE(SameMode(pty.slaveMode(), before));
+    EXPECT_TRUE(SameMode(pty.modes(), before));
     const std::string output = pty.finish();
 
     const std::string drawn = host::ScreenRenderer(ColorDepth::Sixteen).render(SampleImage());
@@ -109,7 +109,7 @@ TEST(Terminal, TooSmallATerminalIsRefusedAndLeftUntouched)
     for (const Case& c : cases) {
         Pty pty(c.columns, c.rows);
         pty.startReading();
-        const termios before = pty.slaveMode();
+        const termios before = pty.modes();
         {
             Terminal terminal(pty.slave(), pty.slave(), ColorDepth::Sixteen, "xterm");
             EXPECT_EQ(terminal.open(), c.message);
@@ -117,7 +117,7 @@ TEST(Terminal, TooSmallATerminalIsRefusedAndLeftUntouched)
             terminal.draw(SampleImage());
             terminal.restore();
         }
-        EXPECT_TRUE(SameMode(pty.slaveMode(), before));
+        EXPECT_TRUE(SameMode(pty.modes(), before));
         EXPECT_EQ(pty.finish(), "");
     }
 }
@@ -191,7 +191,7 @@ enum class ChildEnd { Sigterm, Abort, Segfault, Exit };
 void RunChildAndCheckTerminal(ChildEnd end)
 {
     Pty pty(80, 25);
-    const termios before = pty.slaveMode();
+    const termios before = pty.modes();
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(go), 0);
@@ -239,7 +239,7 @@ void RunChildAndCheckTerminal(ChildEnd end)
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child could not open the terminal";
     close(ready[0]);
-    EXPECT_FALSE(SameMode(pty.slaveMode(), before)) << "the child's terminal is not in raw mode";
+    EXPECT_FALSE(SameMode(pty.modes(), before)) << "the child's terminal is not in raw mode";
     EXPECT_EQ(write(go[1], "g", 1), 1);
     close(go[1]);
     if (end == ChildEnd::Sigterm)
@@ -260,7 +260,7 @@ void RunChildAndCheckTerminal(ChildEnd end)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
         break;
     }
-    EXPECT_TRUE(SameMode(pty.slaveMode(), before));
+    EXPECT_TRUE(SameMode(pty.modes(), before));
     const std::string output = pty.finish();
     EXPECT_EQ(output.find(EnterAlternateScreen), 0u);
     EXPECT_TRUE(EndsWith(output, std::string(ShowCursor) + std::string(LeaveAlternateScreen)))

@@ -66,6 +66,27 @@ TEST_F(DosPathTest, DriveLettersMapToTheirDirectoryAndComponentsMatchWithoutCase
     }
 }
 
+TEST_F(DosPathTest, DotDotNeverClimbsAboveTheDrivesDirectory)
+{
+    const std::string root = scratch.path();
+    const struct {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"C:\\..\\outside\\SECRET.TXT", root + "/outside/SECRET.TXT"},
+        {"C:\\..\\..\\..\\DOOR\\KESTRIVA.CTL", root + "/Door/Kestriva.Ctl"},
+        {"C:\\DOOR\\..\\..\\MIXED\\README", root + "/Mixed/README"},
+        {"C:\\DOOR\\SCREENS\\..\\.\\KESTRIVA.CTL", root + "/Door/Kestriva.Ctl"},
+        {"C:/../Door/./Kestriva.Ctl", root + "/Door/Kestriva.Ctl"},
+        {"C:..\\DOOR\\KESTRIVA.CTL", root + "/Door/Kestriva.Ctl"},
+        {"C:\\..", root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dos);
+        EXPECT_EQ(pc::HostPath(c.dos), c.host);
+    }
+}
+
 TEST_F(DosPathTest, AnExactMatchIsPreferredOverOneWithoutCase)
 {
     const std::string root = scratch.path();

@@ -3,16 +3,12 @@
 // controller's mask are as they were before the door ran.
 #include <gtest/gtest.h>
 
-#include "door/DoorMainFlow.h"
 #include "pc/Interrupts.h"
 #include "pc/IoBus.h"
 #include "pc/Keyboard.h"
 #include "pc/ServicePoints.h"
-#include "runtime/DoorStartup.h"
-#include "tests/support/PeerHarness.h"
-#include "tests/support/CallerLine.h"
-#include "tests/support/DoorInstallation.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/CallerStream.h"
+#include "tests/support/InProcessDoor.h"
 
 using testing_support::CallerLine;
 
@@ -74,18 +70,15 @@ class CarrierDropRestoresMachineTest : public ::testing::TestWithParam<Phase> {}
 TEST_P(CarrierDropRestoresMachineTest, VectorAndMaskArePutBack)
 {
     const Phase phase = GetParam();
-    testing_support::BootTestMachine();
-    peers::PeerSetup setup = peers::StandardSetup();
+    testing_support::DoorSetup setup = testing_support::StandardSetup();
     if (phase == Phase::FileDisplay)
         setup.screen = peers::LargeScreen(64 * 1024);
     if (phase == Phase::List) {
         setup.config.NameEffect.assign("FLASH   ");
         setup.config.FlashDelay = 100;
     }
-    testing_support::DoorInstallation install;
-    peers::InstallSetup(setup, install);
-    install.prepareRun();
-    CallerLine caller(1);
+    testing_support::InProcessDoor door(setup);
+    CallerLine& caller = door.caller();
 
     const pc::InterruptHandler vectorBefore = pc::GetIntVec(Com1Vector);
     const uint8_t maskBefore = pc::InPort(MaskRegister);
@@ -99,10 +92,7 @@ TEST_P(CarrierDropRestoresMachineTest, VectorAndMaskArePutBack)
     ChatState chat;
     caller.whileRunning([&](CallerLine& line) { hangUpIn(phase, line, chat); });
 
-    int code = testing_support::RunAsProgram([] {
-        DoorProgramInitialize();
-        DoorMain();
-    });
+    int code = door.run();
     pc::RemoveServicePoll(watch);
 
     EXPECT_EQ(code, 0);

@@ -13,8 +13,8 @@ TEST(PeerBiosListenTest, AListeningLineServedByTheBiosTakesItsCaller)
 {
     PeerSetup setup = StandardSetup();
     setup.controlFile = "BBSTYPE DOORSYS\r\nXFOSSIL\r\n";
-    setup.environment.emplace_back("KESTRIVA_FOSSIL", "none");
     DoorUnderTest door(Transport::Listen, setup);
+    door.setEnvironment("KESTRIVA_FOSSIL", "none");
     ASSERT_TRUE(door.start()) << "the door never listened";
     ASSERT_TRUE(door.waitForCaller(ScreenTitle)) << Printable(door.doorOutput());
     ASSERT_TRUE(door.waitForCaller(Prompt)) << Printable(door.caller().received());

@@ -58,10 +58,9 @@ TEST(PeerFloodTest, NegotiationFromACallerWhoNeverReadsLeavesTheDoorsMemoryFlat)
     constexpr auto Settled = std::chrono::seconds(10);   // the sockets' own buffers are full by then
     constexpr long GrowthLimitKb = 4096;
 
-    PeerSetup setup = StandardSetup();
+    DoorUnderTest door(Transport::TelnetTcp);
     // The sanitizers' allocator keeps freed memory aside; here it must not.
-    setup.environment.emplace_back("ASAN_OPTIONS", "quarantine_size_mb=0");
-    DoorUnderTest door(Transport::TelnetTcp, setup);
+    door.setEnvironment("ASAN_OPTIONS", "quarantine_size_mb=0");
     ASSERT_TRUE(door.start()) << "the door never took the line";
     PeerEnd& caller = door.caller();
     ASSERT_TRUE(door.waitForCaller(RipQuery));

@@ -15,6 +15,7 @@
 #include "runtime/EnvironmentDetection.h"
 #include "runtime/FileDisplay.h"
 #include "tests/support/CallerLine.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestMachine.h"
 
@@ -27,8 +28,7 @@ class CallerOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::BootTestMachine();
-        DoorProgramInitialize();
+        testing_support::BootTestDoor();
         caller = std::make_unique<CallerLine>(1);
         DoorSession.LocalMode = false;
         DoorSession.StatusLineOn = false;

@@ -4,6 +4,7 @@
 #include "runtime/ControlFile.h"
 #include "runtime/DoorSession.h"
 #include "tests/support/DoorInstallation.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 using testing_support::DoorInstallation;
@@ -14,8 +15,7 @@ class ControlFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::BootTestMachine();
-        DoorSession = DoorSessionRecord{};
+        testing_support::BootTestDoor();
         install.prepareRun();
         pc::SetCommandLine({});
     }
@@ -154,6 +154,24 @@ TEST_F(ControlFileTest, LongLinesAndPiecesAreCut)
     std::string line = "SYSOPFIRST " + longName + std::string(300, ' ') + "tail\r\n";
     ASSERT_EQ(read(line), 0);
     EXPECT_EQ(DoorSession.SysopFirstName, std::string(30, 'N'));
+}
+
+TEST_F(ControlFileTest, TheRestOfALineIsCutTo80CharactersBeforeItsSpacesAreTrimmed)
+{
+    const struct {
+        std::string spaces;   // between the keyword and the name
+        const char* stored;
+    } cases[] = {
+        {std::string(85, ' '), ""},       // the 80-character piece is all spaces
+        {std::string(80, ' '), ""},
+        {std::string(79, ' '), "B"},
+        {std::string(76, ' '), "Bob"},
+        {" ", "Bob"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(read("SYSOPFIRST" + c.spaces + "Bob   \r\n"), 0);
+        EXPECT_EQ(DoorSession.SysopFirstName, c.stored) << c.spaces.size() << " spaces";
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 using testing_support::CellAttr;
@@ -19,14 +20,11 @@ protected:
 
     void startSession(pc::TimeOfDay start)
     {
-        testing_support::BootTestMachine({2026, 12, 22, 2}, start);
-        DoorSession = DoorSessionRecord{};
+        testing_support::BootTestDoor(testing_support::TestDate, start);
         DoorSession.LocalMode = true;
         DoorSession.UserFirstName = "ALICE";
         DoorSession.UserLastName = "SMITH";
         DoorSession.MinutesLeft = 10;
-        DoorOutputReset();
-        DoorInputReset();
         StartTime = {start.hour, start.minute, start.second};
         pc::crt::Window(1, 1, 80, 24);
     }

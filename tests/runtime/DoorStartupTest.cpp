@@ -9,6 +9,7 @@
 #include "runtime/DoorSession.h"
 #include "runtime/DoorStartup.h"
 #include "tests/support/DoorInstallation.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 using testing_support::ScreenShows;
@@ -17,11 +18,7 @@ namespace {
 
 class DoorStartupTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        testing_support::BootTestMachine();
-        DoorProgramInitialize();
-    }
+    void SetUp() override { testing_support::BootTestDoor(); }
 
     // Runs DoorStart on a control file and arguments; the session is left
     // open (no exit chain is run).

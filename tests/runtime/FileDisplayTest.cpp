@@ -5,6 +5,7 @@
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
 #include "runtime/FileDisplay.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestMachine.h"
 
@@ -16,12 +17,10 @@ class FileDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::BootTestMachine();
-        DoorSession = DoorSessionRecord{};
+        testing_support::BootTestDoor();
         DoorSession.LocalMode = true;
         DoorSession.StatusLineOn = false;
         DoorSession.GraphicsLevel = 3;
-        DoorOutputReset();
         pc::crt::Window(1, 1, 80, 24);
     }
 

@@ -5,6 +5,7 @@
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 #include "runtime/DropFileReaders.h"
+#include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -13,8 +14,7 @@ class LocalLogonTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::BootTestMachine();
-        DoorSession = DoorSessionRecord{};
+        testing_support::BootTestDoor();
         DoorSession.SysopFirstName = "Night";
         DoorSession.SysopLastName = "Keeper";
     }

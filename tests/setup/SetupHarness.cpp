@@ -1,13 +1,6 @@
 #include "tests/setup/SetupHarness.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 #include "pc/DosProcess.h"
 #include "pc/Memory.h"
@@ -137,36 +130,6 @@ bool KeyScript::finish()
     return steps_.empty();
 }
 
-ScratchCwd::ScratchCwd()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestriva-setup-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a scratch directory");
-    path_ = pattern;
-    previous_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(path_);
-}
-
-ScratchCwd::~ScratchCwd()
-{
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string ImageBytes(const kestriva::ConfigRecord& record)
 {
     kestriva::ConfigImage image = kestriva::EncodeConfigRecord(record);
@@ -203,11 +166,6 @@ void SetupRun::runToEnd(int expectedExitCode)
         reports += line + "\n";
     EXPECT_EQ(*code, expectedExitCode) << reports;
     EXPECT_TRUE(allStepsUsed_) << "the program ended before the script's last step";
-}
-
-std::string TextAt(int column, int row, std::size_t length)
-{
-    return testing_support::ScreenRow(row).substr(static_cast<std::size_t>(column - 1), length);
 }
 
 void ExpectFileHolds(const SetupRun& run, const kestriva::ConfigRecord& expected, std::string_view tail)

@@ -12,6 +12,8 @@
 
 #include "common/ConfigRecord.h"
 #include "pc/Keyboard.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/TestMachine.h"
 
 namespace setup_test {
 
@@ -62,22 +64,13 @@ private:
 };
 
 // A scratch directory that is the current directory while it lives.
-class ScratchCwd {
+class ScratchCwd : public testing_support::ScratchDirectory {
 public:
-    ScratchCwd();
-    ~ScratchCwd();
-    ScratchCwd(const ScratchCwd&) = delete;
-    ScratchCwd& operator=(const ScratchCwd&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-private:
-    std::string path_;
-    std::string previous_;
+    ScratchCwd() : ScratchDirectory("setup") { enter(); }
 };
 
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, std::string_view bytes);
+inline std::string ReadBytes(const std::string& path) { return testing_support::ReadHostFile(path); }
+inline void WriteBytes(const std::string& path, std::string_view bytes) { testing_support::WriteHostFile(path, bytes); }
 std::string ImageBytes(const kestriva::ConfigRecord& record);
 
 // A setup run: a booted test machine, KESTRIVA.DAT holding the record (and
@@ -105,8 +98,8 @@ private:
     bool allStepsUsed_ = false;
 };
 
-// Screen text helpers (1-based column and row).
-std::string TextAt(int column, int row, std::size_t length);
+// Screen text (1-based column and row).
+using testing_support::TextAt;
 // Expects the file's record to equal the record given, byte for byte, and
 // the bytes after it to equal tail.
 void ExpectFileHolds(const SetupRun& run, const kestriva::ConfigRecord& expected, std::string_view tail = {});

@@ -2,7 +2,6 @@
 // keys sent to it, its screen read back from the terminal.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,13 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/setup/SetupHarness.h"
+#include "tests/support/HostCommand.h"
 
 using namespace setup_test;
 using kestriva::ConfigRecord;
@@ -35,18 +34,6 @@ std::string Quoted(const std::string& text)
     return quoted + "'";
 }
 
-std::string Output(const std::string& command)
-{
-    std::string output;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return output;
-}
-
 // A tmux server of our own, its socket in the given directory, holding one
 // 80x25 pane.
 class TmuxPane {
@@ -57,13 +44,14 @@ public:
         : socket_(directory + "/tmux.socket"), config_(directory + "/tmux.conf"),
           exitStatusFile_(directory + "/exit-status")
     {
-        std::ofstream(config_) << "set-option -g remain-on-exit on\n";
+        testing_support::WriteHostFile(config_, "set-option -g remain-on-exit on\n");
     }
     ~TmuxPane() { tmux("kill-server"); }
 
     std::string tmux(const std::string& arguments) const
     {
-        return Output("tmux -S " + Quoted(socket_) + " -f " + Quoted(config_) + " " + arguments + " 2>/dev/null");
+        return testing_support::CommandOutput("tmux -S " + Quoted(socket_) + " -f " + Quoted(config_) + " " +
+                                              arguments + " 2>/dev/null");
     }
 
     void start(const std::string& directory, const std::string& program, int columns = 80, int rows = 25)
@@ -92,11 +80,7 @@ public:
     int exitStatus() const { return std::atoi(exitStatusText().c_str()); }
 
 private:
-    std::string exitStatusText() const
-    {
-        std::ifstream file(exitStatusFile_);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    std::string exitStatusText() const { return testing_support::ReadHostFile(exitStatusFile_); }
 
     std::string socket_;
     std::string config_;
@@ -203,7 +187,7 @@ TEST_F(SetupInTerminal, WithoutATerminalItSaysSoInsteadOfWaitingForKeys)
 {
     SetupRun run(ValidRecord());
     std::string command = Quoted(program) + " </dev/null 2>&1; echo \"exit $?\"";
-    std::string output = Output(command);
+    std::string output = testing_support::CommandOutput(command);
     EXPECT_NE(output.find("needs a terminal"), std::string::npos) << output;
     EXPECT_NE(output.find("exit 1"), std::string::npos) << output;
     ExpectFileHolds(run, ValidRecord());

@@ -73,4 +73,26 @@ void CallerLine::whileRunning(std::function<void(CallerLine&)> script)
         });
 }
 
+std::function<void(CallerLine&)> AnswerEveryPrompt(std::string prompt)
+{
+    return [prompt = std::move(prompt), answered = std::size_t{0}](CallerLine& line) mutable {
+        std::size_t prompts = 0;
+        for (std::size_t at = line.received().find(prompt); at != std::string::npos;
+             at = line.received().find(prompt, at + 1))
+            ++prompts;
+        if (prompts > answered) {
+            line.type(" ");
+            answered = prompts;
+        }
+    };
+}
+
+std::function<void(CallerLine&)> HangUpOnSeeing(std::string text)
+{
+    return [text = std::move(text)](CallerLine& line) {
+        if (line.received().find(text) != std::string::npos)
+            line.hangUp();
+    };
+}
+
 } // namespace testing_support

@@ -35,4 +35,10 @@ private:
     std::function<void(CallerLine&)> script_;
 };
 
+// Scripts for whileRunning. A caller who presses a key (a space) each time
+// the prompt text arrives anew:
+std::function<void(CallerLine&)> AnswerEveryPrompt(std::string prompt = "MORE");
+// and one who hangs up once text has arrived.
+std::function<void(CallerLine&)> HangUpOnSeeing(std::string text);
+
 } // namespace testing_support

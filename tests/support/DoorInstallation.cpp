@@ -1,10 +1,5 @@
 #include "tests/support/DoorInstallation.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <stdexcept>
-
 #include "door/LastCallersFile.h"
 #include "pc/DosProcess.h"
 
@@ -70,29 +65,16 @@ std::string WithPromptRunsFolded(std::string bytes)
     return bytes;
 }
 
-DoorInstallation::DoorInstallation()
+// Under /tmp whatever TMPDIR says: the door takes the root as a DOS path,
+// which must stay short.
+DoorInstallation::DoorInstallation() : directory_("door", "/tmp"), root_(directory_.path())
 {
-    char pattern[] = "/tmp/kestriva-door-XXXXXX";
-    if (!::mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    previousDirectory_ = std::filesystem::current_path();
     std::filesystem::create_directories(root_ / "RA");
-}
-
-DoorInstallation::~DoorInstallation()
-{
-    std::error_code ignored;
-    std::filesystem::current_path(previousDirectory_, ignored);
-    std::filesystem::remove_all(root_, ignored);
 }
 
 void DoorInstallation::writeFile(const std::string& relativeName, const std::string& bytes)
 {
-    std::filesystem::path path = root_ / relativeName;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    directory_.write(relativeName, bytes);
 }
 
 void DoorInstallation::writeConfig(const kestriva::ConfigRecord& record)
@@ -117,11 +99,47 @@ void DoorInstallation::writeCallers(const std::vector<CallerEntry>& callers, con
 
 void DoorInstallation::prepareRun(std::vector<std::string> extraArguments)
 {
-    std::filesystem::current_path(root_);
+    directory_.enter();
     pc::SetTestEnvironment("RA", (root_ / "RA").string());
     std::vector<std::string> arguments{dosRoot()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     pc::SetCommandLine(arguments);
+}
+
+DoorSetup StandardSetup()
+{
+    DoorSetup setup;
+    setup.config = PlainConfig();
+    setup.config.LastRow = 4;
+    setup.config.PromptDelay = 20;
+    setup.screen = "\x1b[2J\x1b[1;1H\x1b[1;33mLAST CALLERS\x1b[0m\x1a";
+    setup.callers = {
+        {"Alice Example", "Ally", "Springfield", 14400, 12, "10:01", "10:31", 0},
+        {"Bob Local", "Bobby", "", 0, 1, "11:00", "11:05", 0},
+        {"Evil\x1b[2J", "Evil", "Nowhere", 2400, 3, "12:00", "12:30", 0},
+    };
+    return setup;
+}
+
+DoorSetup RemoteCallerSetup()
+{
+    DoorSetup setup = StandardSetup();
+    setup.config = PlainConfig();
+    setup.config.LastRow = 4;
+    setup.config.DateMode = 0;
+    setup.controlFile = "BBSTYPE DOORSYS\r\n";
+    return setup;
+}
+
+void InstallSetup(const DoorSetup& setup, DoorInstallation& install)
+{
+    install.writeConfig(setup.config);
+    install.writeControlFile(setup.controlFile);
+    install.writeFile("DOOR.SYS", setup.doorSys);
+    install.writeScreen(setup.screen);
+    install.writeCallers(setup.callers);
+    if (!setup.door32Sys.empty())
+        install.writeFile("DOOR32.SYS", setup.door32Sys);
 }
 
 } // namespace testing_support

@@ -1,12 +1,14 @@
 #pragma once
 // A door installation in a fresh temporary directory, for whole-door runs:
-// configuration record, control file, ANSI screen and last-callers file.
+// configuration record, control file, ANSI screen and last-callers file;
+// and the setups whole-door tests start from.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/ConfigRecord.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace testing_support {
 
@@ -40,7 +42,6 @@ std::string WithPromptRunsFolded(std::string bytes);
 class DoorInstallation {
 public:
     DoorInstallation();
-    ~DoorInstallation();
 
     const std::filesystem::path& root() const { return root_; }
     std::string dosRoot() const { return root_.string() + "/"; }
@@ -51,12 +52,37 @@ public:
     void writeCallers(const std::vector<CallerEntry>& callers, const std::string& extraBytes = "");
     void writeFile(const std::string& relativeName, const std::string& bytes);
 
-    // Makes the machine ready to run the door here: cwd, RA, arguments.
+    // Makes the machine ready to run the door here: cwd (until the
+    // installation goes), RA, arguments.
     void prepareRun(std::vector<std::string> extraArguments = {});
 
 private:
+    ScratchDirectory directory_;
     std::filesystem::path root_;
-    std::filesystem::path previousDirectory_;
 };
+
+// The files a whole-door run starts from.
+struct DoorSetup {
+    kestriva::ConfigRecord config;
+    std::string screen;             // the sysop's ANSI screen, SCREEN.ANS
+    std::string controlFile = "BBSTYPE DOORSYS\r\nSTATUS ON\r\n";
+    std::string doorSys = RemoteCallerDoorSys;
+    std::vector<CallerEntry> callers;
+    std::string door32Sys;          // written as DOOR32.SYS when not empty
+    // KESTRIVA_COM1 left unset (a drop file hands the door its line).
+    bool comFromDropFile = false;
+    // The test keeps its own copy of the door's end of an inherited line
+    // while the door runs and after (as a BBS does): DoorUnderTest::doorEnd().
+    bool keepDoorEnd = false;
+};
+// A DOOR.SYS session on COM1 for "Remote Tester" with 30 minutes, three
+// callers on two pages, prompt "MORE", return text "BYE", small delays.
+DoorSetup StandardSetup();
+// The same caller as the in-process remote runs have him: PlainConfig's
+// prompt without delay, two pages, the date day.month.year without padding,
+// a control file with nothing but BBSTYPE DOORSYS.
+DoorSetup RemoteCallerSetup();
+// Writes the setup's files into an installation.
+void InstallSetup(const DoorSetup& setup, DoorInstallation& install);
 
 } // namespace testing_support

@@ -1,16 +1,16 @@
 #include "tests/support/ScratchDirectory.h"
 
-#include <cstdlib>
+#include <stdlib.h>
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace testing_support {
 
-ScratchDirectory::ScratchDirectory()
+ScratchDirectory::ScratchDirectory(std::string_view purpose, const std::string& parent)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestriva-test-XXXXXX").string();
+    std::filesystem::path where = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string pattern = (where / ("kestriva-" + std::string(purpose) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a scratch directory");
     path_ = pattern;
@@ -19,6 +19,10 @@ ScratchDirectory::ScratchDirectory()
 ScratchDirectory::~ScratchDirectory()
 {
     std::error_code ignored;
+    if (!previous_.empty())
+        std::filesystem::current_path(previous_, ignored);
+    // A test may have taken the directory's own permissions away.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
@@ -31,8 +35,7 @@ std::string ScratchDirectory::write(std::string_view relative, std::string_view 
 {
     std::string host = file(relative);
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteHostFile(host, bytes);
     return host;
 }
 
@@ -43,10 +46,11 @@ std::string ScratchDirectory::makeDirectory(std::string_view relative) const
     return host;
 }
 
-std::string ReadHostFile(const std::string& hostPath)
+void ScratchDirectory::enter()
 {
-    std::ifstream in(hostPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (previous_.empty())
+        previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
 }
 
 } // namespace testing_support

@@ -1,14 +1,19 @@
 #pragma once
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// A fresh directory for a test, removed with everything in it when the
+// object goes; while entered, it is the current directory.
 #include <string>
 #include <string_view>
+
+#include "tests/support/HostFiles.h"
 
 namespace testing_support {
 
 class ScratchDirectory {
 public:
-    ScratchDirectory();
+    // Made as kestriva-<purpose>-XXXXXX (a directory left behind says whose
+    // it was) in parent, or in the system's temporary directory when parent
+    // is empty.
+    explicit ScratchDirectory(std::string_view purpose = "test", const std::string& parent = {});
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
@@ -20,10 +25,13 @@ public:
     std::string write(std::string_view relative, std::string_view bytes) const;
     std::string makeDirectory(std::string_view relative) const;
 
+    // Makes the directory the current one; the directory current at the
+    // first call is current again when the object goes.
+    void enter();
+
 private:
     std::string path_;
+    std::string previous_;
 };
-
-std::string ReadHostFile(const std::string& hostPath);
 
 } // namespace testing_support

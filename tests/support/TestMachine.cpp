@@ -39,6 +39,11 @@ std::string ScreenRow(int row)
     return text;
 }
 
+std::string TextAt(int column, int row, std::size_t length)
+{
+    return ScreenRow(row).substr(static_cast<std::size_t>(column - 1), length);
+}
+
 bool ScreenShows(std::string_view text)
 {
     for (int row = 1; row <= pc::ScreenRows; ++row)

@@ -1,10 +1,9 @@
-#include "tests/support/PeerHarness.h"
+#include "tests/support/DoorUnderTest.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -12,32 +11,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/CallerStream.h"
+#include "tests/support/HostFiles.h"
 
 namespace peers {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251, DONT = 254;
 constexpr int InheritedLineFd = 3;
 constexpr const char* OutputFileName = "door-output.txt";
-
-// Line 1 port, 5 speed, 10 name, 19 minutes left, 20 graphics.
 
 int remainingMs(Clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
-
-void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 sockaddr_in loopback(uint16_t port)
 {
@@ -67,106 +61,23 @@ uint16_t freeLoopbackPort()
     return port;
 }
 
+// Both ends of a loopback TCP connection: the connecting one, the accepted one.
+std::pair<int, int> loopbackConnection()
+{
+    uint16_t port = 0;
+    int listener = listenOnLoopback(port);
+    int dialled = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = loopback(port);
+    if (dialled < 0 || ::connect(dialled, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("cannot connect on the loopback");
+    int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    if (accepted < 0)
+        throw std::runtime_error("cannot accept on the loopback");
+    return {dialled, accepted};
+}
+
 } // namespace
-
-// --- PeerEnd ---------------------------------------------------------------
-
-PeerEnd::PeerEnd(int fd, bool telnet) { attach(fd, telnet); }
-
-PeerEnd::~PeerEnd() { hangUp(); }
-
-void PeerEnd::attach(int fd, bool telnet)
-{
-    hangUp();
-    fd_ = fd;
-    telnet_ = telnet;
-    endSeen_ = false;
-    setNonBlocking(fd_);
-}
-
-bool PeerEnd::pump()
-{
-    if (fd_ < 0 || endSeen_)
-        return false;
-    bool came = false;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd_, buffer, sizeof buffer);
-        if (got > 0) {
-            came = true;
-            if (telnet_)
-                takeTelnet(buffer, static_cast<std::size_t>(got));
-            else
-                data_.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            endSeen_ = true;   // end of file, or EIO: the door closed its side
-        return came;
-    }
-}
-
-void PeerEnd::takeTelnet(const char* bytes, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        auto byte = static_cast<unsigned char>(bytes[i]);
-        if (pendingCommand_.empty()) {
-            if (byte == IAC)
-                pendingCommand_.push_back(static_cast<char>(byte));
-            else
-                data_.push_back(static_cast<char>(byte));
-            continue;
-        }
-        pendingCommand_.push_back(static_cast<char>(byte));
-        auto verb = static_cast<unsigned char>(pendingCommand_[1]);
-        std::size_t size = pendingCommand_.size();
-        bool complete = false;
-        if (verb == IAC) {
-            data_.push_back(static_cast<char>(IAC));
-            pendingCommand_.clear();
-            continue;
-        }
-        if (verb >= WILL && verb <= DONT)
-            complete = size == 3;
-        else if (verb == SB)
-            complete = size >= 5 && static_cast<unsigned char>(pendingCommand_[size - 2]) == IAC &&
-                       byte == SE;
-        else
-            complete = true;
-        if (complete) {
-            commands_.push_back(pendingCommand_);
-            pendingCommand_.clear();
-        }
-    }
-}
-
-void PeerEnd::type(std::string_view bytes)
-{
-    std::size_t done = 0;
-    auto deadline = Clock::now() + std::chrono::milliseconds(DefaultWaitMs);
-    while (fd_ >= 0 && done < bytes.size() && Clock::now() < deadline) {
-        ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (put > 0) {
-            done += static_cast<std::size_t>(put);
-            continue;
-        }
-        if (put < 0 && errno != EAGAIN && errno != EINTR)
-            break;
-        pollfd entry{fd_, POLLOUT, 0};
-        ::poll(&entry, 1, 10);
-    }
-}
-
-void PeerEnd::hangUp()
-{
-    if (fd_ < 0)
-        return;
-    pump();
-    ::close(fd_);
-    fd_ = -1;
-}
 
 std::string TransportName(Transport transport)
 {
@@ -176,166 +87,21 @@ std::string TransportName(Transport transport)
     case Transport::Listen: return "Listen";
     case Transport::TelnetTcp: return "TelnetTcp";
     case Transport::Inherited: return "Inherited";
+    case Transport::InheritedTelnet: return "InheritedTelnet";
     case Transport::Stdio: return "Stdio";
     case Transport::StdioTerminal: return "StdioTerminal";
     }
     return "?";
 }
 
-// --- TestPty ---------------------------------------------------------------
-
-TestPty::TestPty(int columns, int rows)
+DoorUnderTest::DoorUnderTest(Transport transport, const testing_support::DoorSetup& setup)
+    : transport_(transport), comFromDropFile_(setup.comFromDropFile), keepDoorEnd_(setup.keepDoorEnd)
 {
-    winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
-        throw std::runtime_error("openpty failed");
-    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    path_ = ::ttyname(slave_);
-}
-
-TestPty::~TestPty()
-{
-    if (master_ >= 0)
-        ::close(master_);
-    ::close(slave_);
-}
-
-int TestPty::takeMaster()
-{
-    int fd = master_;
-    master_ = -1;
-    return fd;
-}
-
-termios TestPty::modes() const
-{
-    termios modes{};
-    ::tcgetattr(slave_, &modes);
-    return modes;
-}
-
-// --- the installation and the stream -----------------------------------------
-
-void InstallSetup(const PeerSetup& setup, testing_support::DoorInstallation& install)
-{
-    install.writeConfig(setup.config);
-    install.writeControlFile(setup.controlFile);
-    install.writeFile("DOOR.SYS", setup.doorSys);
-    install.writeScreen(setup.screen);
-    install.writeCallers(setup.callers);
-}
-
-const char* PhaseName(Phase phase)
-{
-    switch (phase) {
-    case Phase::StartUp: return "StartUp";
-    case Phase::RipWait: return "RipWait";
-    case Phase::FileDisplay: return "FileDisplay";
-    case Phase::List: return "List";
-    case Phase::Prompt: return "Prompt";
-    case Phase::Chat: return "Chat";
-    }
-    return "?";
-}
-
-PeerSetup StandardSetup()
-{
-    PeerSetup setup;
-    setup.config = testing_support::PlainConfig();
-    setup.config.LastRow = 4;
-    setup.config.PromptDelay = 20;
-    setup.screen = "\x1b[2J\x1b[1;1H\x1b[1;33mLAST CALLERS\x1b[0m\x1a";
-    setup.callers = {
-        {"Alice Example", "Ally", "Springfield", 14400, 12, "10:01", "10:31", 0},
-        {"Bob Local", "Bobby", "", 0, 1, "11:00", "11:05", 0},
-        {"Evil\x1b[2J", "Evil", "Nowhere", 2400, 3, "12:00", "12:30", 0},
-    };
-    return setup;
-}
-
-std::string LargeScreen(std::size_t size)
-{
-    std::string screen = "\x1b[2J\x1b[1;1H\x1b[1;33mLAST CALLERS\x1b[0m\r\n";
-    for (int line = 1; screen.size() < size; ++line) {
-        std::string text = "\x1b[0;3" + std::to_string(line % 7 + 1) + "m" + std::to_string(line) + " ";
-        while (text.size() < 78)
-            text += "\xb0\xb1\xb2 ";
-        screen += text + "\r\n";
-    }
-    return screen + std::string(ScreenEnd) + "\x1b[0m\x1a";
-}
-
-std::string PlainText(std::string_view ansi)
-{
-    std::string plain;
-    for (std::size_t i = 0; i < ansi.size(); ++i) {
-        if (ansi[i] != '\x1b') {
-            plain.push_back(ansi[i]);
-            continue;
-        }
-        if (i + 1 < ansi.size() && ansi[i + 1] == '[') {
-            i += 2;
-            while (i < ansi.size() && !(ansi[i] >= 0x40 && ansi[i] <= 0x7e))
-                ++i;
-        }
-    }
-    return plain;
-}
-
-std::string Printable(std::string_view bytes, std::size_t limit)
-{
-    std::string shown;
-    for (char c : bytes.substr(0, limit)) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte == 0x1b) {
-            shown += "\\e";
-        } else if (byte < 0x20 || byte >= 0x7f) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            shown += code;
-        } else {
-            shown.push_back(c);
-        }
-    }
-    if (bytes.size() > limit)
-        shown += "... (" + std::to_string(bytes.size() - limit) + " bytes more)";
-    return shown;
-}
-
-std::string MissingInOrder(std::string_view stream, const std::vector<std::string>& fragments)
-{
-    std::size_t at = 0;
-    for (const std::string& fragment : fragments) {
-        std::size_t found = stream.find(fragment, at);
-        if (found == std::string_view::npos) {
-            std::ostringstream report;
-            report << "\"" << PlainText(fragment) << "\" (" << fragment.size() << " bytes) not found after byte " << at
-                   << " of " << stream.size();
-            return report.str();
-        }
-        at = found + fragment.size();
-    }
-    return {};
-}
-
-bool SameTerminalModes(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
-           a.c_cc[VEOF] == b.c_cc[VEOF];
-}
-
-// --- DoorUnderTest -----------------------------------------------------------
-
-DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup)
-    : transport_(transport), switches_(setup.switches), extraEnvironment_(setup.environment)
-{
-    InstallSetup(setup, install_);
+    testing_support::InstallSetup(setup, install_);
     switch (transport_) {
     case Transport::Pty:
     case Transport::StdioTerminal:
-        linePty_ = std::make_unique<TestPty>();
+        linePty_ = std::make_unique<testing_support::TestPty>();
         break;
     case Transport::Tcp:
     case Transport::TelnetTcp:
@@ -353,6 +119,12 @@ DoorUnderTest::DoorUnderTest(Transport transport, PeerSetup setup)
         doorEnd_ = ends[1];
         break;
     }
+    case Transport::InheritedTelnet: {
+        auto [dialled, accepted] = loopbackConnection();
+        caller_.attach(dialled, true);
+        doorEnd_ = accepted;
+        break;
+    }
     }
 }
 
@@ -363,6 +135,11 @@ DoorUnderTest::~DoorUnderTest()
         ::close(listener_);
     if (doorEnd_ >= 0)
         ::close(doorEnd_);
+}
+
+void DoorUnderTest::setEnvironment(std::string name, std::string value)
+{
+    extraEnvironment_.emplace_back(std::move(name), std::move(value));
 }
 
 bool DoorUnderTest::start(bool sysopTerminal)
@@ -381,6 +158,7 @@ void DoorUnderTest::launch(bool sysopTerminal)
     case Transport::Listen: setting = "listen:" + port; break;
     case Transport::TelnetTcp: setting = "telnet+tcp:127.0.0.1:" + port; break;
     case Transport::Inherited: setting = "fd:" + std::to_string(InheritedLineFd); break;
+    case Transport::InheritedTelnet: setting = "telnet+fd:" + std::to_string(InheritedLineFd); break;
     case Transport::Stdio:
     case Transport::StdioTerminal: setting = "stdio"; break;
     }
@@ -388,11 +166,15 @@ void DoorUnderTest::launch(bool sysopTerminal)
         {"PATH", "/usr/bin:/bin"},
         {"TERM", "xterm"},
         {"RA", (install_.root() / "RA").string()},
-        {"KESTRIVA_COM1", setting},
     };
-    environment.insert(environment.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+    if (!comFromDropFile_)
+        environment.emplace_back("KESTRIVA_COM1", setting);
+    for (const auto& [name, value] : extraEnvironment_) {
+        std::erase_if(environment, [&](const auto& entry) { return entry.first == name; });
+        environment.emplace_back(name, value);
+    }
     if (sysopTerminal) {
-        sysopPty_ = std::make_unique<TestPty>(100, 30);
+        sysopPty_ = std::make_unique<testing_support::TestPty>(100, 30);
         sysopModesAtStart_ = sysopPty_->modes();
     } else if (transport_ != Transport::StdioTerminal) {
         environment.emplace_back("KESTRIVA_LOCAL", "none");
@@ -405,7 +187,8 @@ void DoorUnderTest::launch(bool sysopTerminal)
 void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>& environment)
 {
     std::string program = std::string(KESTRIVA_BUILD_DIR) + "/kestriva";
-    std::string directory = install_.root().string();
+    std::string directory = workingDirectory_.empty() ? install_.root().string() : workingDirectory_;
+    std::vector<std::string> arguments = arguments_.empty() ? std::vector<std::string>{install_.dosRoot()} : arguments_;
     std::string output = (install_.root() / OutputFileName).string();
     std::vector<std::string> variables;
     for (const auto& [name, value] : environment)
@@ -414,11 +197,9 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::vector<std::string> arguments{"kestriva", install_.dosRoot()};
-    arguments.insert(arguments.end(), switches_.begin(), switches_.end());
-    std::vector<char*> argv;
-    for (std::string& each : arguments)
-        argv.push_back(each.data());
+    std::vector<char*> argv{const_cast<char*>("kestriva")};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t parent = ::getpid();
 
@@ -450,12 +231,13 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::dup2(transport_ == Transport::Stdio ? doorEnd_ : file, 1);
             ::dup2(file, 2);
         }
-        if (transport_ == Transport::Inherited) {
+        bool inherits = transport_ == Transport::Inherited || transport_ == Transport::InheritedTelnet;
+        if (inherits) {
             ::dup2(doorEnd_, InheritedLineFd);
             ::fcntl(InheritedLineFd, F_SETFD, 0);   // dup2 onto itself keeps close-on-exec
         }
         // The door must hold no end of the test's own connections.
-        int firstToClose = transport_ == Transport::Inherited ? InheritedLineFd + 1 : 3;
+        int firstToClose = inherits ? InheritedLineFd + 1 : 3;
         for (int fd = firstToClose; fd < 1024; ++fd)
             ::close(fd);
         if (::chdir(directory.c_str()) != 0)
@@ -464,7 +246,7 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
         ::_exit(127);
     }
     pid_ = child;
-    if (doorEnd_ >= 0) {
+    if (doorEnd_ >= 0 && !keepDoorEnd_) {
         ::close(doorEnd_);
         doorEnd_ = -1;
     }
@@ -507,6 +289,7 @@ bool DoorUnderTest::awaitLine(int ms)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    case Transport::InheritedTelnet:
     case Transport::Inherited:
     case Transport::Stdio:
         return true;
@@ -596,7 +379,7 @@ std::string DoorUnderTest::sysopTerminalProblem()
         return "the alternate screen was not left";
     if (entered != std::string::npos && terminal.find(showCursor, entered) == std::string::npos)
         return "the cursor was not shown again";
-    if (!SameTerminalModes(sysopPty_->modes(), sysopModesAtStart_))
+    if (!testing_support::SameTerminalModes(sysopPty_->modes(), sysopModesAtStart_))
         return "the terminal modes were not put back";
     return {};
 }
@@ -607,10 +390,7 @@ std::string DoorUnderTest::doorOutput()
         sysop_.pump();
         return sysop_.received();
     }
-    std::ifstream in(install_.root() / OutputFileName, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testing_support::ReadHostFile((install_.root() / OutputFileName).string());
 }
 
 void DoorUnderTest::killIfRunning()

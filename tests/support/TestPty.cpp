@@ -1,46 +1,58 @@
-#include "tests/host/PtyHarness.h"
+#include "tests/support/TestPty.h"
 
-#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-namespace host_test {
+namespace testing_support {
 
-Pty::Pty(int columns, int rows)
+TestPty::TestPty(int columns, int rows)
 {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
         throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    // A program the test starts gets the line only where the test puts it.
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    path_ = ::ttyname(slave_);
 }
 
-Pty::~Pty()
+TestPty::~TestPty()
 {
-    if (slave_ >= 0)
-        close(slave_);
+    closeSlave();
     if (reader_.joinable())
         reader_.join();
-    close(master_);
+    if (master_ >= 0)
+        ::close(master_);
 }
 
-termios Pty::slaveMode() const
+int TestPty::takeMaster()
 {
-    termios mode{};
-    tcgetattr(slave_, &mode);
-    return mode;
+    int fd = master_;
+    master_ = -1;
+    return fd;
 }
 
-void Pty::startReading()
+termios TestPty::modes() const
+{
+    termios modes{};
+    ::tcgetattr(slave_, &modes);
+    return modes;
+}
+
+void TestPty::startReading()
 {
     reader_ = std::thread([this] {
         char buffer[4096];
         for (;;) {
-            ssize_t count = read(master_, buffer, sizeof buffer);
+            ssize_t count = ::read(master_, buffer, sizeof buffer);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
@@ -51,22 +63,19 @@ void Pty::startReading()
     });
 }
 
-std::string Pty::finish()
+std::string TestPty::finish()
 {
-    if (slave_ >= 0) {
-        close(slave_);
-        slave_ = -1;
-    }
+    closeSlave();
     if (reader_.joinable())
         reader_.join();
     std::lock_guard<std::mutex> lock(mutex_);
     return output_;
 }
 
-void Pty::type(std::string_view bytes)
+void TestPty::type(std::string_view bytes)
 {
     while (!bytes.empty()) {
-        ssize_t count = write(master_, bytes.data(), bytes.size());
+        ssize_t count = ::write(master_, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -75,10 +84,17 @@ void Pty::type(std::string_view bytes)
     }
 }
 
-bool Pty::waitForInput()
+bool TestPty::waitForInput()
 {
     pollfd ready{slave_, POLLIN, 0};
-    return poll(&ready, 1, 10000) > 0;
+    return ::poll(&ready, 1, 10000) > 0;
+}
+
+void TestPty::closeSlave()
+{
+    if (slave_ >= 0)
+        ::close(slave_);
+    slave_ = -1;
 }
 
 bool SameMode(const termios& a, const termios& b)
@@ -88,4 +104,11 @@ bool SameMode(const termios& a, const termios& b)
            cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
-} // namespace host_test
+bool SameTerminalModes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] && a.c_cc[VINTR] == b.c_cc[VINTR] &&
+           a.c_cc[VEOF] == b.c_cc[VEOF];
+}
+
+} // namespace testing_support

@@ -1,0 +1,28 @@
+#pragma once
+// The sample installation both programs and the build's tools give a sysop:
+// a configuration record laid out for the sample screen, that screen (an
+// ANSI file in code page 437), and a control file that explains every
+// keyword it knows.
+#include <string>
+#include <string_view>
+
+#include "common/ConfigRecord.h"
+
+namespace kestriva {
+
+inline constexpr const char* ProgramVersion = "1.1";
+inline constexpr const char* SampleScreenName = "LASTCALL.ANS";
+inline constexpr const char* ControlFileName = "KESTRIVA.CTL";
+
+// The record for the sample screen, with the given files path (ending in
+// its separator) and screen file.
+ConfigRecord SampleConfig(std::string_view filesPath, std::string_view screenFile);
+
+// The sysop's screen: a title box, column headings over the list area and
+// a frame, ended by Ctrl-Z.
+std::string SampleScreen();
+
+// A control file with every keyword explained in comments; BBSTYPE DOOR32.
+std::string ControlFileTemplate();
+
+} // namespace kestriva

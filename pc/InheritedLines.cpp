@@ -1,0 +1,38 @@
+#include "pc/InheritedLines.h"
+
+#include <fcntl.h>
+
+#include <array>
+
+#include "pc/DosProcess.h"
+#include "pc/SerialPorts.h"
+
+namespace pc {
+namespace {
+
+std::array<std::string, SerialPortCount> inheritedSettings;
+
+bool validIndex(int index) { return index >= 0 && index < SerialPortCount; }
+
+} // namespace
+
+InheritedLineResult PlugInheritedLine(int index, int descriptor, bool telnet)
+{
+    if (!validIndex(index))
+        return InheritedLineResult::NoSuchPort;
+    if (!GetEnv("KESTRIVA_COM" + std::to_string(index + 1)).empty())
+        return InheritedLineResult::SettingWins;
+    if (descriptor < 0 || ::fcntl(descriptor, F_GETFD) < 0)
+        return InheritedLineResult::NotOpen;
+    inheritedSettings[static_cast<std::size_t>(index)] = (telnet ? "telnet+fd:" : "fd:") + std::to_string(descriptor);
+    return InheritedLineResult::Plugged;
+}
+
+std::string InheritedLineSetting(int index)
+{
+    return validIndex(index) ? inheritedSettings[static_cast<std::size_t>(index)] : std::string();
+}
+
+void ForgetInheritedLines() { inheritedSettings.fill({}); }
+
+} // namespace pc

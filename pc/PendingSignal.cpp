@@ -1,0 +1,35 @@
+#include "pc/PendingSignal.h"
+
+#include "host/TerminalRescue.h"
+
+namespace pc {
+namespace {
+
+// The machine's own functions, named as they are there so that the check
+// reads as the machine's code.
+bool (*InterruptsEnabled)() = nullptr;
+void (*Halt)(int exitCode) = nullptr;
+
+} // namespace
+
+void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode))
+{
+    InterruptsEnabled = interruptsEnabled;
+    Halt = halt;
+}
+
+void CheckPendingSignal()
+{
+    if (!InterruptsEnabled || !Halt)
+        return;
+    // With the interrupt flag clear the program is inside a driver's
+    // critical section or an interrupt handler: ending there would leave
+    // the exit handlers waiting on interrupts that never come. The signal
+    // stays pending until the next point with interrupts enabled.
+    if (!InterruptsEnabled())
+        return;
+    if (int signal = host::TakePendingSignal())
+        Halt(128 + signal);
+}
+
+} // namespace pc

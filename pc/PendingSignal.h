@@ -1,0 +1,17 @@
+#pragma once
+// The check for a signal that ends the program, asked at defined points.
+//
+// It stands below every device that asks it: what it needs of the machine
+// (the interrupt flag, the end of the program) is handed to it when the
+// machine is reset.
+namespace pc {
+
+// Asked at defined points: a signal arrived, the program must end (at the
+// first such point with interrupts enabled). Does nothing until the machine
+// has named how to end.
+void CheckPendingSignal();
+
+// How the check reads the interrupt flag and ends the program.
+void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode));
+
+} // namespace pc

@@ -1,0 +1,22 @@
+#pragma once
+// What kestriva-setup's command line can ask for besides the editor:
+//
+//   kestriva-setup --help | --version
+//   kestriva-setup --init [DIR]    a first installation in DIR (default: here)
+#include <optional>
+#include <string>
+
+namespace kestriva {
+
+// The exit code when the command line asked for one of these (done now),
+// nullopt when the editor is to run as ever.
+std::optional<int> RunSetupCommandLine(int argc, char** argv);
+
+// Writes a first installation into directory: KESTRIVA.DAT with the
+// directory's absolute Linux path as files path and for the screen file,
+// a commented KESTRIVA.CTL and the sample screen. No file that exists is
+// overwritten: then nothing is written and the report names the file.
+// Returns the exit code; report says what was done or what stood in the way.
+int InitInstallation(const std::string& directory, std::string& report);
+
+} // namespace kestriva

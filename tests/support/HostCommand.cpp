@@ -1,0 +1,25 @@
+#include "tests/support/HostCommand.h"
+
+#include <cstdio>
+
+namespace testing_support {
+
+std::string CommandOutput(const std::string& command, int* status)
+{
+    std::string output;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        if (status)
+            *status = -1;
+        return output;
+    }
+    char buffer[8192];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    int ended = ::pclose(pipe);
+    if (status)
+        *status = ended;
+    return output;
+}
+
+} // namespace testing_support
