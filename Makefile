@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all configure test demo bench test-sanitize fuzz mutants install clean
+.PHONY: all configure test demo preview bench test-sanitize fuzz mutants install clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,6 +24,9 @@ test-sanitize:
 
 demo: all
 	./demo/run
+
+preview: all
+	./demo/preview
 
 # Both programs, their manual pages and share/kestriva/ under PREFIX, staged
 # below DESTDIR when it is given.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "pc/Clock.h"
 #include "pc/Interrupts.h"
 #include "pc/IoBus.h"
 #include "pc/UartRegisters.h"
@@ -29,6 +30,22 @@ constexpr int IrqLineCount = 16;
 // One entry of the handler serves at most this many events, so that it
 // returns even from a chip that never stops asking.
 constexpr int HandlerEventLimit = 65536;
+
+// How long UartWaitSent waits for the handler to send the next byte.
+constexpr uint32_t WaitSentPatienceHundredths = 300;
+constexpr uint32_t HundredthsPerDay = 24u * 60u * 60u * 100u;
+
+uint32_t hundredthsOfDay()
+{
+    pc::TimeOfDay now = pc::GetTime();
+    return ((now.hour * 60u + now.minute) * 60u + now.second) * 100u + now.hundredths;
+}
+
+uint32_t hundredthsSince(uint32_t start)
+{
+    uint32_t now = hundredthsOfDay();
+    return now >= start ? now - start : now + HundredthsPerDay - start;
+}
 
 std::array<pc::InterruptHandler, IrqLineCount> savedVectors{};
 uint8_t savedInterruptEnable = 0;
@@ -357,8 +374,22 @@ void UartWaitSent(uint8_t port)
     if (!openPort(port))
         return;
     uint16_t base = baseOf(port);
-    // Each register read is a point where the handler can run.
-    while (!(record(port).Status & UartOutputEmpty) || (in(base, InterruptEnable) & HoldingEmptyInterrupt)) {
+    const UartPortRecord& state = record(port);
+    uint16_t lastSent = state.OutRead;
+    uint32_t lastProgress = hundredthsOfDay();
+    // Each register read is a point where the handler can run. Nobody takes
+    // the rest once the carrier has dropped, nor when the handler has sent
+    // nothing for a while (its interrupt line never fires: a wrong IRQ
+    // setting): the wait then gives up instead of holding the end for ever.
+    while (!(state.Status & UartOutputEmpty) || (in(base, InterruptEnable) & HoldingEmptyInterrupt)) {
+        if (!UartCarrier(port))
+            return;
+        if (state.OutRead != lastSent) {
+            lastSent = state.OutRead;
+            lastProgress = hundredthsOfDay();
+        } else if (hundredthsSince(lastProgress) >= WaitSentPatienceHundredths) {
+            return;
+        }
     }
 }
 
@@ -397,9 +428,13 @@ uint8_t UartReadChar(uint8_t port)
 void UartWriteChar(uint8_t port, uint8_t byte)
 {
     UartPortRecord& state = record(port);
-    // Enabling interrupts is a point where the handler can make room.
-    while (state.Status & UartOutputFull)
+    // Enabling interrupts is a point where the handler can make room. A
+    // line that lost its carrier takes nothing more: the byte is dropped.
+    while (state.Status & UartOutputFull) {
+        if (!UartCarrier(port))
+            return;
         pc::EnableInterrupts();
+    }
     pc::DisableInterrupts();
     state.OutWrite = advance(state.OutWrite, state.OutSize);
     state.OutputBuffer[state.OutWrite] = byte;

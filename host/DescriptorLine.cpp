@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+
+#include "host/SignalWait.h"
 
 namespace host {
 namespace {
@@ -44,11 +47,20 @@ void ignoreBrokenPipes()
         std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool waitFor(int fd, short events, int ms)
+// The descriptor is the terminal of this process's session (a BBS running
+// the door on its caller's pty).
+bool isControllingTerminalOf(int fd)
 {
-    pollfd entry{fd, events, 0};
-    int ready = ::poll(&entry, 1, ms);
-    return ready > 0;
+    if (!::isatty(fd))
+        return false;
+    pid_t session = ::tcgetsid(fd);
+    return session >= 0 && session == ::getsid(0);
+}
+
+int millisecondsUntil(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 } // namespace
@@ -70,6 +82,7 @@ void DescriptorLine::adopt(int inputFd, int outputFd, bool owned)
     }
     if (!outputIsSocket_)
         ignoreBrokenPipes();
+    controllingTerminal_ = isControllingTerminalOf(inputFd);
 }
 
 bool DescriptorLine::stillTheSameFile(int fd) const
@@ -207,18 +220,20 @@ void DescriptorLine::waitWritable(int ms)
 {
     if (pendingOutput() == 0 || gone_ || output_ < 0)
         return;
-    waitFor(output_, POLLOUT, ms);
+    WaitForDescriptor(output_, POLLOUT, ms);
     flush(true);
 }
 
 void DescriptorLine::drain(int ms)
 {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         flush(true);
         if (pendingOutput() == 0 || gone_ || output_ < 0)
             return;
-        if (!waitFor(output_, POLLOUT, ms))
-            return;   // the host took nothing for ms: give up on the rest
+        // Given up at the deadline, and at once on a signal.
+        if (!WaitForDescriptor(output_, POLLOUT, millisecondsUntil(deadline)))
+            return;
     }
 }
 

@@ -30,6 +30,8 @@ public:
     // Carrier while the connection is open; clear-to-send always.
     ModemLines modemLines() override;
     int inputDescriptor() const override;
+    bool isControllingTerminal() const override { return controllingTerminal_; }
+    void hangUp() override { markGone(); }
 
     // Speaks telnet from now on; our offers go out with the next flush.
     void speakTelnet();
@@ -73,6 +75,7 @@ private:
     dev_t inputDevice_ = 0;      // which file the borrowed descriptor was
     ino_t inputInode_ = 0;
     bool gone_ = false;
+    bool controllingTerminal_ = false;
     std::vector<uint8_t> batch_;
     std::size_t written_ = 0;   // bytes at the front of batch_ already handed over
     CoarseClock::time_point oldestQueued_{};

@@ -7,6 +7,7 @@
 // the host when the batch grows, when it is old, or when asked to.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -50,8 +51,8 @@ public:
     // it takes.
     virtual void waitWritable(int ms) = 0;
 
-    // Blocks until the batch is out, the connection is gone, or the host
-    // has taken nothing for ms milliseconds.
+    // Blocks until the batch is out, the connection is gone, a signal
+    // arrives, or ms milliseconds have passed in all.
     virtual void drain(int ms) = 0;
 
     virtual ModemLines modemLines() = 0;
@@ -79,8 +80,17 @@ public:
         return true;
     }
 
-    // A line that takes its caller only once DTR goes up (a listening line).
-    virtual bool answersOnDtr() const { return false; }
+    // What a line that waits for its caller waits on, for the sysop to see
+    // ("127.0.0.1:2323"); empty for other lines.
+    virtual std::string awaitedCaller() const { return {}; }
+
+    // The caller's line is the program's controlling terminal: its hang-up
+    // comes as SIGHUP.
+    virtual bool isControllingTerminal() const { return false; }
+
+    // The caller is gone though the line has not shown it yet (that
+    // SIGHUP): carrier drops, output is dropped from now on.
+    virtual void hangUp() {}
 };
 
 } // namespace host

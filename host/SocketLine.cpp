@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/SignalWait.h"
+
 namespace host {
 namespace {
 
@@ -48,13 +50,12 @@ int connectWithin(const addrinfo& address, int timeoutMs)
     if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0)
         return fd;
     if (errno == EINPROGRESS) {
-        pollfd entry{fd, POLLOUT, 0};
-        int ready = ::poll(&entry, 1, timeoutMs);
+        bool ready = WaitForDescriptor(fd, POLLOUT, timeoutMs);
         int error = 0;
         socklen_t length = sizeof error;
-        if (ready > 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+        if (ready && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
             return fd;
-        errno = ready == 0 ? ETIMEDOUT : (error ? error : errno);
+        errno = !ready ? (SignalPending() ? EINTR : ETIMEDOUT) : (error ? error : errno);
     }
     int saved = errno;
     ::close(fd);
@@ -125,6 +126,7 @@ std::unique_ptr<SocketLine> SocketLine::Listen(const std::string& hostName, uint
             line->telnet_ = telnet;
             line->listener_ = fd;
             line->listeningPort_ = boundPort(fd);
+            line->listeningHost_ = hostName;
             return line;
         }
         error = errno;
@@ -190,10 +192,18 @@ bool SocketLine::awaitCaller(int ms)
         return adopted();
     if (acceptCaller())
         return true;
-    pollfd entry{listener_, POLLIN, 0};
-    if (::poll(&entry, 1, ms) > 0)
+    if (WaitForDescriptor(listener_, POLLIN, ms))
         return acceptCaller();
     return false;
+}
+
+std::string SocketLine::awaitedCaller() const
+{
+    if (adopted() || listener_ < 0)
+        return {};
+    bool bareIpv6 = listeningHost_.find(':') != std::string::npos;
+    std::string host = bareIpv6 ? "[" + listeningHost_ + "]" : listeningHost_;
+    return host + ":" + std::to_string(listeningPort_);
 }
 
 } // namespace host

@@ -30,7 +30,7 @@ public:
     int inputDescriptor() const override;
     void setModemControl(bool dataTerminalReady, bool requestToSend) override;
     bool awaitCaller(int ms) override;
-    bool answersOnDtr() const override { return listeningPort_ != 0; }
+    std::string awaitedCaller() const override;
 
     // The port a listening line is bound to (for a port 0 setting).
     uint16_t listeningPort() const { return listeningPort_; }
@@ -43,6 +43,7 @@ private:
     bool telnet_ = false;
     int listener_ = -1;
     uint16_t listeningPort_ = 0;
+    std::string listeningHost_;
     bool dataTerminalReady_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "host/Terminal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string_view>
 
 #include "host/KeyDecoder.h"
@@ -112,6 +115,34 @@ Terminal::~Terminal()
 
 bool Terminal::Available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
+int Terminal::OpenControllingTerminal()
+{
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && !isatty(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+unsigned long Terminal::ControllingTerminalDevice()
+{
+    // Field 7 of the process's status line; the name in field 2 may hold
+    // spaces and brackets, so the fields are counted from its closing one.
+    std::ifstream status("/proc/self/stat");
+    std::string line;
+    std::getline(status, line);
+    std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string state;
+    long parent = 0, group = 0, session = 0, device = 0;
+    if (!(fields >> state >> parent >> group >> session >> device) || device <= 0)
+        return 0;
+    return static_cast<unsigned long>(device);
+}
+
 std::string Terminal::open()
 {
     State& s = *state_;
@@ -155,6 +186,14 @@ std::string Terminal::open()
 }
 
 bool Terminal::isOpen() const { return state_->open; }
+
+bool Terminal::resizePending() const { return state_->open && TerminalResizedPending(); }
+
+void Terminal::ringBell()
+{
+    if (state_->open)
+        WriteAll(state_->output, "\a");
+}
 
 void Terminal::draw(const ScreenImage& image)
 {
@@ -204,6 +243,8 @@ void Terminal::restore()
         return;
     s.open = false;
     WriteAll(s.output, LeaveText);
+    // Keys typed ahead and never read must not reach the shell.
+    tcflush(s.input, TCIFLUSH);
     tcsetattr(s.input, TCSANOW, &s.saved);
     DisarmTerminalRescue(s.input);
 }

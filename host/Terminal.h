@@ -30,6 +30,13 @@ public:
     // True when standard input and output are both terminals.
     static bool Available();
 
+    // The process's controlling terminal opened afresh (/dev/tty), for a
+    // program whose standard input or output is not a terminal: a
+    // descriptor the caller closes, or -1 when there is none.
+    static int OpenControllingTerminal();
+    // The device number of the controlling terminal; 0 when there is none.
+    static unsigned long ControllingTerminalDevice();
+
     // Saves the terminal's state and puts it in raw mode. Returns an empty
     // string, or a message telling why the screen cannot be used (for
     // example a terminal smaller than 80x25); the terminal is then given
@@ -37,8 +44,14 @@ public:
     std::string open();
     bool isOpen() const;
 
-    // Draws the cells that differ from what the terminal shows now.
+    // Draws the cells that differ from what the terminal shows now; after
+    // a resize, the whole screen.
     void draw(const ScreenImage& image);
+    // The terminal was resized since the last draw: the next one repaints.
+    bool resizePending() const;
+
+    // Rings the terminal's bell.
+    void ringBell();
 
     // Reads what the terminal has sent without blocking and delivers the
     // decoded keys; a lone Esc is delivered once no more bytes follow it.
@@ -48,7 +61,8 @@ public:
     int inputDescriptor() const;
 
     // Gives the terminal back as it was found: modes, cursor, colours; the
-    // cursor is left below the drawn screen. Safe to call more than once.
+    // cursor is left below the drawn screen, keys typed and not read are
+    // dropped. Safe to call more than once.
     void restore();
 
 private:

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/SignalWait.h"
+
 namespace host {
 namespace {
 
@@ -25,25 +27,23 @@ Rescue rescue;
 volatile sig_atomic_t rescueArmed = 0;
 bool rescueAtExitRegistered = false;
 
-std::atomic<int> pendingSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need a lock-free flag");
 volatile sig_atomic_t terminalResized = 0;
 
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int FatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int EndingCount = sizeof EndingSignals / sizeof EndingSignals[0];
-constexpr int FatalCount = sizeof FatalSignals / sizeof FatalSignals[0];
+// Signals whose default action ends the process, other than the ending
+// ones (the real-time signals are added at run time).
+constexpr int FatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGQUIT, SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+                                SIGTRAP, SIGSTKFLT, SIGPWR, SIGIO};
 
-struct sigaction previousEnding[EndingCount];
-struct sigaction previousFatal[FatalCount];
-struct sigaction previousResize;
+struct sigaction previousActions[NSIG];
+bool replaced[NSIG] = {};
 bool handlersInstalled = false;
 
 extern "C" void OnEndingSignal(int signal)
 {
-    // Only the first one counts; the program ends on it at its next check.
-    int none = 0;
-    pendingSignal.compare_exchange_strong(none, signal);
+    // The program ends on it at its next check.
+    RecordEndingSignal(signal);
 }
 
 extern "C" void OnFatalSignal(int signal)
@@ -52,9 +52,8 @@ extern "C" void OnFatalSignal(int signal)
     RunTerminalRescue();
     // Hand the signal on to whoever had it before (normally the default
     // action, which ends the process).
-    for (int i = 0; i < FatalCount; ++i)
-        if (FatalSignals[i] == signal)
-            sigaction(signal, &previousFatal[i], nullptr);
+    if (signal > 0 && signal < NSIG)
+        sigaction(signal, &previousActions[signal], nullptr);
     errno = savedErrno;
     raise(signal);
 }
@@ -115,8 +114,11 @@ void RunTerminalRescue()
         next += written;
         left -= static_cast<std::size_t>(written);
     }
+    tcflush(rescue.termiosDescriptor, TCIFLUSH);
     tcsetattr(rescue.termiosDescriptor, TCSANOW, &rescue.saved);
 }
+
+bool TerminalResizedPending() { return terminalResized != 0; }
 
 bool TakeTerminalResized()
 {
@@ -126,30 +128,54 @@ bool TakeTerminalResized()
     return true;
 }
 
+namespace {
+
+// Replaces the action for a signal, unless the program was started with
+// it ignored (nohup's SIGHUP): that one stays ignored.
+void replaceAction(int signal, const struct sigaction& action)
+{
+    struct sigaction found {};
+    if (sigaction(signal, nullptr, &found) != 0 || found.sa_handler == SIG_IGN)
+        return;
+    if (sigaction(signal, &action, &previousActions[signal]) == 0)
+        replaced[signal] = true;
+}
+
+template <typename Visit>
+void forEachFatalSignal(Visit visit)
+{
+    for (int signal : FatalSignals)
+        visit(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        visit(signal);
+}
+
+} // namespace
+
 void InstallSignalHandlers(Terminal* terminal)
 {
     if (terminal && !handlersInstalled) {
+        PrepareSignalWake();
         struct sigaction ending = Action(OnEndingSignal, SA_RESTART);
-        for (int i = 0; i < EndingCount; ++i)
-            sigaction(EndingSignals[i], &ending, &previousEnding[i]);
+        for (int signal : EndingSignals)
+            replaceAction(signal, ending);
         // Reset to the default on entry and not blocked while handled, so
         // that raising it again from the handler acts at once.
         struct sigaction fatal = Action(OnFatalSignal, SA_RESETHAND | SA_NODEFER);
-        for (int i = 0; i < FatalCount; ++i)
-            sigaction(FatalSignals[i], &fatal, &previousFatal[i]);
-        struct sigaction resize = Action(OnResizeSignal, SA_RESTART);
-        sigaction(SIGWINCH, &resize, &previousResize);
+        forEachFatalSignal([&](int signal) { replaceAction(signal, fatal); });
+        // A pipe or socket whose reader went away is an error of that write,
+        // never the end of the program.
+        replaceAction(SIGPIPE, Action(SIG_IGN, 0));
+        replaceAction(SIGWINCH, Action(OnResizeSignal, SA_RESTART));
         handlersInstalled = true;
     } else if (!terminal && handlersInstalled) {
-        for (int i = 0; i < EndingCount; ++i)
-            sigaction(EndingSignals[i], &previousEnding[i], nullptr);
-        for (int i = 0; i < FatalCount; ++i)
-            sigaction(FatalSignals[i], &previousFatal[i], nullptr);
-        sigaction(SIGWINCH, &previousResize, nullptr);
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (replaced[signal]) {
+                sigaction(signal, &previousActions[signal], nullptr);
+                replaced[signal] = false;
+            }
         handlersInstalled = false;
     }
 }
-
-int TakePendingSignal() { return pendingSignal.exchange(0); }
 
 } // namespace host

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "host/SignalWait.h"
+
 namespace host {
 
 class Terminal;
@@ -22,12 +24,15 @@ void RunTerminalRescue();
 
 // Set by the window-size signal, taken by the terminal's next draw.
 bool TakeTerminalResized();
+bool TerminalResizedPending();
 
 // Signals that must end the program cleanly (SIGINT, SIGTERM, SIGHUP): the
-// handler only records them; the program looks at defined points. Fatal
-// signals (SIGSEGV, SIGABRT, ...) give the terminal back before the default
-// action.
+// handler only records them; the program looks at defined points. Every
+// other signal whose default ends the process (SIGSEGV, SIGQUIT, SIGUSR1,
+// ...) gives the terminal back before that default action. SIGPIPE is
+// ignored while the handlers are installed. A signal that was ignored when
+// the program started stays ignored.
+// The signal taken: TakePendingSignal (host/SignalWait.h).
 void InstallSignalHandlers(Terminal* terminal);
-int TakePendingSignal();   // 0 when none
 
 } // namespace host

@@ -1,6 +1,7 @@
 #pragma once
-// Date and time of day, a monotonic millisecond clock, and for tests a
-// clock that moves only when told (delays and idle waits advance it).
+// Date and time of day, a monotonic millisecond clock, and a clock that
+// moves only when told (delays and idle waits advance it), for tests and
+// for the preview, which runs the door's delays at once.
 #include <cstdint>
 
 namespace pc {
@@ -16,12 +17,13 @@ TimeOfDay GetTime();
 CalendarDate GetDate();
 uint64_t MonotonicMs();
 
-// Test clock: starts at the given moment and moves only by AdvanceClock.
+// The clock that moves only when told ("test clock"): starts at the given
+// moment and moves only by AdvanceClock.
 void UseTestClock(CalendarDate date, TimeOfDay time);
 void UseHostClock();
 bool UsingTestClock();
 // Moves the test clock; past the limit it throws, so that a program waiting
-// for input that a test never gives fails instead of hanging.
+// for input that never comes fails instead of hanging.
 void AdvanceClock(uint64_t milliseconds);
 void SetTestClockLimit(uint64_t milliseconds);
 

@@ -6,6 +6,7 @@
 
 #include "pc/Clock.h"
 #include "pc/DosFile.h"
+#include "pc/DosProcess.h"
 #include "pc/Keyboard.h"
 #include "pc/Memory.h"
 #include "pc/ServicePoints.h"
@@ -21,6 +22,7 @@ struct ConsoleState {
     uint8_t attribute = 0x07;
     int pendingScanCode = -1;   // second half of an extended key
     unsigned bells = 0;
+    uint64_t keyTests = 0;
     unsigned emptyPolls = 0;
     uint64_t fileBytesAtLastPoll = 0;
     uint64_t idleWaitsAtLastPoll = 0;
@@ -231,6 +233,7 @@ void WriteLn(std::string_view text)
 
 bool KeyPressed()
 {
+    ++state.keyTests;
     if (state.pendingScanCode >= 0)
         return true;
     PresentScreen();
@@ -243,6 +246,8 @@ bool KeyPressed()
         ReleaseTypedKey();
     return KeyboardHasKey();
 }
+
+uint64_t KeyTestCount() { return state.keyTests; }
 
 uint8_t ReadKey()
 {
@@ -262,8 +267,22 @@ uint8_t ReadKey()
     return key.character;
 }
 
+// A line that nobody can type: the program ends at once with a message
+// instead of waiting for ever.
+[[noreturn]] static void endWithoutKeyboard()
+{
+    const std::string message =
+        "A line must be typed at the local keyboard, and there is none: no terminal, or KESTRIVA_LOCAL=none.";
+    WriteLn();
+    WriteLn(message);
+    AddExitReport(message);
+    Halt(1);
+}
+
 std::string ReadLn(std::size_t maxLength)
 {
+    if (!KeyboardPresent() && !KeyboardHasKey() && !TypedKeysPending())
+        endWithoutKeyboard();
     std::string line;
     for (;;) {
         uint8_t key = ReadKey();

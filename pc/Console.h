@@ -43,6 +43,9 @@ void Write(std::string_view text);
 void WriteLn(std::string_view text = {});
 
 bool KeyPressed();
+// How many times the program has asked KeyPressed so far: a device can tell
+// from it that the program tests for a key again (is waiting for one).
+uint64_t KeyTestCount();
 // Waits for a key; an extended key reads as 0, then its scan code.
 uint8_t ReadKey();
 // Reads a line with echo until Enter; Backspace removes the last character.

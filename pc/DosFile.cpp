@@ -1,16 +1,19 @@
 #include "pc/DosFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "pc/DosPath.h"
+#include "pc/PendingSignal.h"
 
 namespace pc {
 namespace {
 
 uint64_t bytesReadSequentially = 0;
+uint64_t bytesSinceSignalCheck = 0;
 
 DosError fromErrno(int error)
 {
@@ -45,16 +48,40 @@ bool isReadOnlyFile(const std::string& path)
            (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// Opened so that opening never blocks (a FIFO nobody writes), and left so:
+// a read finding nothing there is the end of the file, never a wait.
 std::FILE* openHostFile(std::string_view dosName, const char* mode, std::string& hostName, DosError& error)
 {
     hostName = HostPath(dosName);
-    if (isDirectory(hostName) || (mode[1] == '+' && isReadOnlyFile(hostName))) {
+    bool forWriting = mode[1] == '+';
+    if (isDirectory(hostName) || (forWriting && isReadOnlyFile(hostName))) {
         error = DosError::AccessDenied;
         return nullptr;
     }
-    std::FILE* file = std::fopen(hostName.c_str(), mode);
+    int fd = ::open(hostName.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
     error = file ? DosError::None : fromErrno(errno);
+    if (!file && fd >= 0)
+        ::close(fd);
     return file;
+}
+
+bool isDeviceFile(std::FILE* file)
+{
+    struct stat info{};
+    return file && ::fstat(fileno(file), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// A long read (a file that never ends, millions of records) still lets a
+// signal end the program.
+constexpr uint64_t BytesBetweenSignalChecks = 4096;
+
+void checkSignalEvery(uint64_t& bytesSinceCheck)
+{
+    if (++bytesSinceCheck < BytesBetweenSignalChecks)
+        return;
+    bytesSinceCheck = 0;
+    CheckPendingSignal();
 }
 
 } // namespace
@@ -107,10 +134,13 @@ uint64_t DosFile::size() const
     return static_cast<uint64_t>(info.st_size);
 }
 
+bool DosFile::isDevice() const { return isDeviceFile(file_); }
+
 DosError DosFile::readAt(uint64_t offset, uint8_t* buffer, std::size_t count)
 {
     if (!file_)
         return DosError::AccessDenied;
+    CheckPendingSignal();
     std::size_t done = 0;
     while (done < count) {
         ssize_t got = ::pread(fileno(file_), buffer + done, count - done, static_cast<off_t>(offset + done));
@@ -149,6 +179,7 @@ int DosFile::readByte()
 {
     if (!file_)
         return -1;
+    checkSignalEvery(bytesSinceSignalCheck);
     int c = std::fgetc(file_);
     if (c != EOF)
         ++bytesReadSequentially;
@@ -174,10 +205,13 @@ void DosTextFile::close()
     file_ = nullptr;
 }
 
+bool DosTextFile::isDevice() const { return isDeviceFile(file_); }
+
 int DosTextFile::next()
 {
     if (ended_ || !file_)
         return -1;
+    checkSignalEvery(bytesSinceSignalCheck);
     int c = std::fgetc(file_);
     if (c == EOF || c == 26) {
         ended_ = true;

@@ -36,6 +36,9 @@ public:
     void close();
     bool isOpen() const { return file_ != nullptr; }
 
+    // Not a regular file: a device, a FIFO, a socket (DOS's device bit).
+    bool isDevice() const;
+
     uint64_t size() const;
     // Reads exactly count bytes at offset; fewer available is ReadPastEnd.
     DosError readAt(uint64_t offset, uint8_t* buffer, std::size_t count);
@@ -62,6 +65,7 @@ public:
     DosError open(std::string_view dosName);
     void close();
     bool isOpen() const { return file_ != nullptr; }
+    bool isDevice() const;   // as DosFile::isDevice
     bool eof();
     // Reads the next line, keeping at most maxLength characters of it (the
     // rest of a longer line is skipped). False at the end of the file.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <map>
 #include <vector>
 
 #include "pc/DosProcess.h"
@@ -80,9 +81,7 @@ std::vector<std::string> resolvedInsideDrive(const std::vector<std::string>& com
     return resolved;
 }
 
-} // namespace
-
-std::string HostPath(std::string_view dosPath)
+std::string mappedPath(std::string_view dosPath)
 {
     std::string base;
     bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
@@ -116,6 +115,25 @@ std::string HostPath(std::string_view dosPath)
         return absolute ? "/" : ".";
     return result;
 }
+
+std::map<std::string, std::string>& redirections()
+{
+    static std::map<std::string, std::string> table;
+    return table;
+}
+
+} // namespace
+
+std::string HostPath(std::string_view dosPath)
+{
+    std::string path = mappedPath(dosPath);
+    auto redirected = redirections().find(path);
+    return redirected == redirections().end() ? path : redirected->second;
+}
+
+void RedirectFile(const std::string& hostPath, const std::string& target) { redirections()[hostPath] = target; }
+
+void ClearFileRedirections() { redirections().clear(); }
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -11,6 +11,12 @@ namespace pc {
 
 std::string HostPath(std::string_view dosPath);
 
+// A program that hosts the door can hand it a file of its own in place of
+// one it names: every DOS name that maps to hostPath then maps to target
+// instead, for all file services. The machine's reset clears them.
+void RedirectFile(const std::string& hostPath, const std::string& target);
+void ClearFileRedirections();
+
 // Paths as a program takes them apart and puts them together: "\" and "/"
 // both separate folders, ":" ends a drive letter. A dot in a folder's name
 // is part of that name, never an extension.

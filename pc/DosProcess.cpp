@@ -14,6 +14,7 @@ ExitProcedure exitProc = nullptr;
 std::vector<std::string> exitReports;
 int exitCode = 0;
 bool halting = false;
+std::optional<std::chrono::steady_clock::time_point> endBegan;
 
 void runExitChain()
 {
@@ -64,6 +65,8 @@ void Halt(int code)
     if (halting)
         throw ProgramEnd{exitCode};   // inside the chain: it goes on from there
     halting = true;
+    if (!endBegan)
+        endBegan = std::chrono::steady_clock::now();
     struct Guard {
         ~Guard() { halting = false; }
     } guard;
@@ -80,6 +83,9 @@ void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view wh
     AddExitReport(line);
     Halt(dosErrorCode != 0 ? dosErrorCode : 1);
 }
+
+std::optional<std::chrono::steady_clock::time_point> EndBegan() { return endBegan; }
+void ResetProgramEnd() { endBegan.reset(); }
 
 void AddExitReport(std::string line) { exitReports.push_back(std::move(line)); }
 

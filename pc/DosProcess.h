@@ -1,6 +1,8 @@
 #pragma once
 // The DOS process: command line, environment, the chain of exit procedures
 // and the end of the program with an exit code.
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,11 @@ struct ProgramEnd {
 // Ends the program: runs the exit chain, then unwinds to RunProgram. An exit
 // procedure may itself halt; the chain then goes on with the new code.
 [[noreturn]] void Halt(int exitCode);
+
+// When the program began to end (the first Halt); nullopt while it runs.
+// The host's waits at the end are bounded from that moment.
+std::optional<std::chrono::steady_clock::time_point> EndBegan();
+void ResetProgramEnd();
 
 // An I/O error on one of the program's own files: the report names the file
 // and the DOS error; the program ends with a non-zero exit code.

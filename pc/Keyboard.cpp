@@ -16,6 +16,7 @@ std::deque<PcKey>& heldBack()
     return keys;
 }
 KeyboardSource source;
+bool present = true;
 
 } // namespace
 
@@ -49,7 +50,24 @@ void ClearKeyboard()
 {
     buffer().clear();
     heldBack().clear();
+    present = true;
 }
+
+bool TakeExtendedKey(uint8_t scanCode)
+{
+    if (source)
+        source();
+    auto& keys = buffer();
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        if (it->character == 0 && it->scanCode == scanCode) {
+            keys.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool KeyboardPresent() { return present; }
+void SetKeyboardPresent(bool isPresent) { present = isPresent; }
 
 void TypeWhenIdle(std::string_view text)
 {

@@ -43,6 +43,15 @@ bool KeyboardHasKey();
 PcKey TakeKey();
 void ClearKeyboard();
 
+// Takes the extended key with that scan code out of the buffer, asking the
+// keyboard source first; false when it was not typed.
+bool TakeExtendedKey(uint8_t scanCode);
+
+// False when the machine has no keyboard at all (no terminal): nothing
+// will ever be typed. A test's keyboard counts as one.
+bool KeyboardPresent();
+void SetKeyboardPresent(bool present);
+
 // Where keys come from besides PushKey: polled by KeyboardHasKey. The
 // machine plugs the sysop's terminal in here.
 using KeyboardSource = std::function<void()>;

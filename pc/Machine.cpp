@@ -12,6 +12,7 @@
 #include "pc/Bios.h"
 #include "pc/Clock.h"
 #include "pc/Console.h"
+#include "pc/DosPath.h"
 #include "pc/DosProcess.h"
 #include "pc/InterruptController.h"
 #include "pc/Interrupts.h"
@@ -40,6 +41,7 @@ bool callerOnStandardStreams()
 {
     struct stat terminal {};
     bool haveTerminal = ::fstat(STDIN_FILENO, &terminal) == 0 && S_ISCHR(terminal.st_mode);
+    const unsigned long controlling = host::Terminal::ControllingTerminalDevice();
     for (int i = 0; i < SerialPortCount; ++i) {
         std::string problem;
         auto spec = host::ParseLineSpec(GetEnv("KESTRIVA_COM" + std::to_string(i + 1)), i, problem);
@@ -49,29 +51,42 @@ bool callerOnStandardStreams()
             return true;
         if (spec->kind == host::LineSpec::Kind::Descriptor && (spec->fd == STDIN_FILENO || spec->fd == STDOUT_FILENO))
             return true;
-        if (spec->kind != host::LineSpec::Kind::Device || !haveTerminal)
+        if (spec->kind != host::LineSpec::Kind::Device)
             continue;
         struct stat device {};
         bool sameDevice = ::stat(spec->path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
-                          device.st_rdev == terminal.st_rdev;
+                          ((haveTerminal && device.st_rdev == terminal.st_rdev) ||
+                           (controlling != 0 && device.st_rdev == controlling));
         if (spec->path == "/dev/tty" || sameDevice)
             return true;
     }
     return false;
 }
 
+bool controllingTerminalAvailable()
+{
+    int fd = host::Terminal::OpenControllingTerminal();
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 LocalScreen ChooseLocalScreen()
 {
-    if (GetEnv("KESTRIVA_LOCAL") == "none" || !host::Terminal::Available() || callerOnStandardStreams())
+    if (GetEnv("KESTRIVA_LOCAL") == "none" || callerOnStandardStreams())
         return LocalScreen::Memory;
-    return LocalScreen::Terminal;
+    if (host::Terminal::Available() || controllingTerminalAvailable())
+        return LocalScreen::Terminal;
+    return LocalScreen::Memory;
 }
 
 void ResetMachine()
 {
     SetSignalEnding(InterruptsEnabled, Halt);
+    SetTerminalHangUp(HangUpControllingTerminalLines);
     ResetInterrupts();
     ResetInterruptControllers();
     ResetSerialPorts();
@@ -83,10 +98,17 @@ void ResetMachine()
     SetKeyboardSource({});
     crt::ResetConsole();
     SetExitProc(nullptr);
+    ResetProgramEnd();
     TakeExitReports();
+    ClearFileRedirections();
 }
 
 int RunProgram(int argc, char** argv, const std::function<void()>& body)
+{
+    return RunProgram(argc, argv, body, ChooseLocalScreen());
+}
+
+int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalScreen screen)
 {
     ResetMachine();
     std::vector<std::string> arguments;
@@ -94,9 +116,23 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
         arguments.emplace_back(argv[i]);
     SetCommandLine(std::move(arguments));
 
-    auto terminal = std::make_unique<host::Terminal>();
+    // Standard input or output redirected: the screen and keys go to the
+    // controlling terminal.
+    bool onTerminal = screen == LocalScreen::Terminal;
+    int controllingTerminal = onTerminal && !host::Terminal::Available() ? host::Terminal::OpenControllingTerminal() : -1;
+    auto terminal = controllingTerminal >= 0 ? std::make_unique<host::Terminal>(controllingTerminal, controllingTerminal)
+                                             : std::make_unique<host::Terminal>();
+    struct CloseControllingTerminal {
+        int fd;
+        ~CloseControllingTerminal()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closeControllingTerminal{controllingTerminal};
     host::InstallSignalHandlers(terminal.get());
-    if (ChooseLocalScreen() == LocalScreen::Terminal) {
+    SetKeyboardPresent(onTerminal);
+    if (onTerminal) {
         std::string problem = terminal->open();
         if (!problem.empty()) {
             host::InstallSignalHandlers(nullptr);
@@ -133,8 +169,9 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
         StopPresenting();
     }
     terminal->restore();
-    host::InstallSignalHandlers(nullptr);
+    // Still with SIGPIPE ignored: standard error may be a pipe nobody reads.
     printExitReports();
+    host::InstallSignalHandlers(nullptr);
     return exitCode;
 }
 

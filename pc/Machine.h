@@ -11,8 +11,9 @@ enum class LocalScreen {
     Memory,     // video memory only; the keyboard is empty
 };
 
-// The screen mode for a program run: KESTRIVA_LOCAL=none, or no terminal on
-// standard input and output, gives Memory.
+// The screen mode for a program run: KESTRIVA_LOCAL=none, a caller on the
+// program's own terminal, or no terminal at all (neither on standard input
+// and output nor a controlling one) gives Memory.
 LocalScreen ChooseLocalScreen();
 
 // Puts every device, service and table back to its power-on state.
@@ -23,5 +24,8 @@ void ResetMachine();
 // exception) runs the exit chain and gives the terminal back. Returns the
 // exit code.
 int RunProgram(int argc, char** argv, const std::function<void()>& body);
+// The same with the local screen given: Memory keeps the sysop's screen off
+// the terminal whatever ChooseLocalScreen would say.
+int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalScreen screen);
 
 } // namespace pc

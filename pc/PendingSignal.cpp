@@ -1,5 +1,7 @@
 #include "pc/PendingSignal.h"
 
+#include <csignal>
+
 #include "host/TerminalRescue.h"
 
 namespace pc {
@@ -9,6 +11,7 @@ namespace {
 // reads as the machine's code.
 bool (*InterruptsEnabled)() = nullptr;
 void (*Halt)(int exitCode) = nullptr;
+bool (*HangUpControllingTerminalLines)() = nullptr;
 
 } // namespace
 
@@ -17,6 +20,8 @@ void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode))
     InterruptsEnabled = interruptsEnabled;
     Halt = halt;
 }
+
+void SetTerminalHangUp(bool (*hangUp)()) { HangUpControllingTerminalLines = hangUp; }
 
 void CheckPendingSignal()
 {
@@ -28,8 +33,12 @@ void CheckPendingSignal()
     // stays pending until the next point with interrupts enabled.
     if (!InterruptsEnabled())
         return;
-    if (int signal = host::TakePendingSignal())
-        Halt(128 + signal);
+    int signal = host::TakePendingSignal();
+    if (!signal)
+        return;
+    if (signal == SIGHUP && HangUpControllingTerminalLines && HangUpControllingTerminalLines())
+        return;
+    Halt(128 + signal);
 }
 
 } // namespace pc

@@ -14,4 +14,9 @@ void CheckPendingSignal();
 // How the check reads the interrupt flag and ends the program.
 void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode));
 
+// A caller on the program's own terminal hangs up with SIGHUP: that is the
+// carrier dropping. hangUp drops the carrier of such lines and tells
+// whether there was one; the program then goes on to see the carrier loss.
+void SetTerminalHangUp(bool (*hangUp)());
+
 } // namespace pc

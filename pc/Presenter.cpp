@@ -14,11 +14,18 @@ namespace {
 
 constexpr uint64_t PresentIntervalMs = 30;
 
+// Bells drawn on the local screen ring the terminal's at most this often.
+constexpr uint64_t BellIntervalMs = 250;
+
 struct Presenter {
     host::Terminal* terminal = nullptr;
     uint64_t lastPresentMs = 0;
     host::ScreenImage last;
     bool drawnOnce = false;
+    std::string notice;
+    unsigned bellsHeard = 0;
+    uint64_t lastBellMs = 0;
+    bool bellRungOnce = false;
 };
 
 Presenter presenter;
@@ -39,7 +46,30 @@ host::ScreenImage currentImage()
     image.cursorColumn = crt::CursorScreenColumn();
     image.cursorRow = crt::CursorScreenRow();
     image.cursorVisible = CursorVisible();
+    if (!presenter.notice.empty()) {
+        constexpr int row = host::TerminalRows - 1;
+        for (int column = 0; column < host::TerminalColumns; ++column) {
+            auto character = static_cast<std::size_t>(column) < presenter.notice.size()
+                                 ? static_cast<uint8_t>(presenter.notice[static_cast<std::size_t>(column)])
+                                 : uint8_t{' '};
+            image.cells[static_cast<std::size_t>(row * host::TerminalColumns + column)] =
+                host::ScreenCell{character, 0x70};
+        }
+    }
     return image;
+}
+
+void ringBellsDrawn(uint64_t now)
+{
+    unsigned bells = crt::BellCount();
+    if (bells == presenter.bellsHeard)
+        return;
+    presenter.bellsHeard = bells;
+    if (presenter.bellRungOnce && now - presenter.lastBellMs < BellIntervalMs)
+        return;
+    presenter.terminal->ringBell();
+    presenter.lastBellMs = now;
+    presenter.bellRungOnce = true;
 }
 
 bool sameImage(const host::ScreenImage& a, const host::ScreenImage& b)
@@ -69,11 +99,12 @@ void presentOnTerminal(bool force)
     if (!presenter.terminal)
         return;
     uint64_t now = MonotonicMs();
+    ringBellsDrawn(now);
     if (!force && presenter.drawnOnce && now - presenter.lastPresentMs < PresentIntervalMs)
         return;
     presenter.lastPresentMs = now;
     host::ScreenImage image = currentImage();
-    if (presenter.drawnOnce && sameImage(image, presenter.last))
+    if (presenter.drawnOnce && sameImage(image, presenter.last) && !presenter.terminal->resizePending())
         return;
     presenter.terminal->draw(image);
     presenter.last = image;
@@ -98,5 +129,11 @@ void StopPresenting()
 }
 
 bool Presenting() { return presenter.terminal != nullptr; }
+
+void ShowScreenNotice(std::string text)
+{
+    presenter.notice = std::move(text);
+    PresentScreen(true);
+}
 
 } // namespace pc

@@ -2,6 +2,8 @@
 // The sysop's screen: the virtual PC's text screen drawn on the terminal at
 // the defined points (PresentScreen of the service points reaches it), and
 // the terminal's keys fed to the PC keyboard.
+#include <string>
+
 namespace host {
 class Terminal;
 }
@@ -15,5 +17,11 @@ void StartPresenting(host::Terminal* terminal);
 void StopPresenting();
 // True between StartPresenting and StopPresenting.
 bool Presenting();
+
+// A line of the host's own shown on the bottom row of the sysop's terminal
+// over the screen (video memory is left as it is) until called with an
+// empty text; drawn at once. Also the terminal's bell rings for the bells
+// drawn (a few a second at most), and a resized terminal is drawn whole.
+void ShowScreenNotice(std::string text);
 
 } // namespace pc

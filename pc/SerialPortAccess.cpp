@@ -24,6 +24,10 @@ constexpr int PollPauseMs = 1;
 // Written to the scratch register and read back: an absent chip reads FFh.
 constexpr uint8_t ProbeValue = 0x5A;
 
+// A wait while carrier gives up after this long without the line taking
+// any output.
+constexpr uint64_t StalledLineMs = 3000;
+
 uint16_t reg(uint16_t port, Register r) { return static_cast<uint16_t>(SerialPortBase(port) + r); }
 
 } // namespace
@@ -61,7 +65,7 @@ void RaiseDtrAndRts(uint16_t port)
 void OpenIfAnsweringLine(uint16_t port)
 {
     host::SerialLine* line = SerialPort(port).line();
-    if (line && line->answersOnDtr())
+    if (line && !line->awaitedCaller().empty())
         RaiseDtrAndRts(port);
 }
 
@@ -79,15 +83,37 @@ void SetLine(uint16_t port, uint32_t bps, uint8_t framing)
     OutPort(reg(port, LineControl), framing);
 }
 
+namespace {
+
+// Output the port's line still holds; it changes while the line takes it.
+std::size_t heldOutput(uint16_t port)
+{
+    host::SerialLine* line = SerialPort(port).line();
+    return line ? line->pendingOutput() : 0;
+}
+
+} // namespace
+
 bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience)
 {
     uint64_t deadline = MonotonicMs() + BiosTimeoutMs;
+    std::size_t held = heldOutput(port);
+    uint64_t lastProgress = MonotonicMs();
     for (;;) {
         if (LineStatus(port) & bits)
             return true;
-        bool givenUp = patience == Patience::WhileCarrier ? !Carrier(port) : MonotonicMs() >= deadline;
-        if (givenUp)
+        if (patience == Patience::WhileCarrier) {
+            // Also given up when the line has taken nothing for a while: a
+            // caller who stopped reading must not hold the end for ever.
+            if (heldOutput(port) != held) {
+                held = heldOutput(port);
+                lastProgress = MonotonicMs();
+            }
+            if (!Carrier(port) || MonotonicMs() - lastProgress >= StalledLineMs)
+                return false;
+        } else if (MonotonicMs() >= deadline) {
             return false;
+        }
         CheckPendingSignal();
         IdleWait(PollPauseMs);
     }

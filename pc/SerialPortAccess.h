@@ -38,8 +38,8 @@ void WriteData(uint16_t port, uint8_t byte);
 // takes its caller then.
 void RaiseDtrAndRts(uint16_t port);
 
-// A port whose line answers on DTR (a listening line) and whose DTR is
-// still down is opened now, as RaiseDtrAndRts does: the caller is taken.
+// A port whose line still waits for its caller (a listening line, DTR
+// still down) is opened now, as RaiseDtrAndRts does: the caller is taken.
 // For a driver that never opens the port itself (the BIOS service).
 void OpenIfAnsweringLine(uint16_t port);
 
@@ -50,7 +50,7 @@ void SetLine(uint16_t port, uint32_t bps, uint8_t framing);
 
 // How long a driver waits for the chip.
 enum class Patience {
-    WhileCarrier,   // as long as the caller is there
+    WhileCarrier,   // as long as the caller is there and the line takes output
     BiosTimeout,    // about a second, as the BIOS does
 };
 

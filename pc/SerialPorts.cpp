@@ -1,10 +1,12 @@
 #include "pc/SerialPorts.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "host/LineSpec.h"
+#include "host/Utf8Line.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
 #include "pc/InheritedLines.h"
@@ -17,8 +19,8 @@ namespace {
 constexpr std::array<uint16_t, SerialPortCount> bases{0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr std::array<uint8_t, SerialPortCount> irqs{4, 3, 4, 3};
 
-// At the end of a program a line whose other side takes nothing is given
-// up after this long.
+// At the end of a program the lines whose other side takes nothing are
+// given up this long after the end began, all of them together.
 constexpr int ShutdownDrainMs = 5000;
 
 std::array<std::unique_ptr<Uart8250>, SerialPortCount> ports;
@@ -39,6 +41,29 @@ void reportUnusable(int index, const std::string& setting, const std::string& pr
     AddExitReport(message);
 }
 
+// KESTRIVA_COMn_UTF8=1: the caller's terminal on that port speaks UTF-8,
+// whatever line the port is plugged into.
+bool speaksUtf8(int index)
+{
+    const std::string name = settingName(index) + "_UTF8";
+    std::string value = GetEnv(name);
+    if (value.empty() || value == "0")
+        return false;
+    if (value == "1")
+        return true;
+    std::string message = name + "=" + value + " is not 0 or 1; 0 taken";
+    crt::WriteLn(message);
+    AddExitReport(message);
+    return false;
+}
+
+std::unique_ptr<host::SerialLine> withPortSettings(int index, std::unique_ptr<host::SerialLine> line)
+{
+    if (line && speaksUtf8(index))
+        return std::make_unique<host::Utf8Line>(std::move(line));
+    return line;
+}
+
 std::unique_ptr<host::SerialLine> openLineOf(int index)
 {
     std::string setting = GetEnv(settingName(index));
@@ -49,7 +74,7 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
         line = host::OpenLine(*spec, problem);
     if (!line)
         reportUnusable(index, setting, problem);
-    return line;
+    return withPortSettings(index, std::move(line));
 }
 
 void serviceAll()
@@ -78,10 +103,12 @@ uint16_t raisedLines()
 
 void removeAll(int drainMs)
 {
+    auto deadline = EndBegan().value_or(std::chrono::steady_clock::now()) + std::chrono::milliseconds(drainMs);
     for (auto& port : ports) {
         if (!port)
             continue;
-        port->unplug(drainMs);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        port->unplug(left.count() > 0 ? static_cast<int>(left.count()) : 0);
         DetachIoDevice(port.get());
         port.reset();
     }
@@ -112,6 +139,17 @@ void ResetSerialPorts()
 void ShutdownSerialPorts() { removeAll(ShutdownDrainMs); }
 
 Uart8250& SerialPort(int index) { return *ports[static_cast<std::size_t>(index)]; }
+
+bool HangUpControllingTerminalLines()
+{
+    bool any = false;
+    for (auto& port : ports)
+        if (port && port->line() && port->line()->isControllingTerminal()) {
+            port->line()->hangUp();
+            any = true;
+        }
+    return any;
+}
 
 void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line)
 {

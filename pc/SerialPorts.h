@@ -4,7 +4,9 @@
 // plugged into the host line its setting KESTRIVA_COM1..KESTRIVA_COM4
 // names (see host/LineSpec.h). A line is opened at the first access to its
 // UART; a setting that cannot be parsed or opened is reported on the local
-// screen and at exit, and that UART is absent.
+// screen and at exit, and that UART is absent. KESTRIVA_COM1_UTF8 ..
+// KESTRIVA_COM4_UTF8 set to 1 make the line speak UTF-8 to the caller (see
+// host/Utf8Line.h), whatever the port is plugged into.
 #include <cstdint>
 #include <memory>
 
@@ -21,14 +23,20 @@ uint8_t SerialPortIrq(int index);
 // their IRQ lines connected. Call after the interrupt controllers' reset.
 void ResetSerialPorts();
 
-// At the end of a program: output still batched goes out (each line waits
-// a bounded time when the other side takes nothing), lines are closed.
+// At the end of a program: output still batched goes out (the lines wait
+// until 5 s after the end began when the other side takes nothing), lines
+// are closed.
 void ShutdownSerialPorts();
 
 Uart8250& SerialPort(int index);
 
-// Plugs a port into the given line instead of its setting's (tests use
-// lines in memory). The port's UART starts afresh.
+// Hangs up every line that is the program's controlling terminal (its
+// caller went away: SIGHUP). False when no line is.
+bool HangUpControllingTerminalLines();
+
+// Plugs a port into the given line instead of its setting's (tests and the
+// preview use lines in memory); the line is used as it is given. The
+// port's UART starts afresh.
 void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line);
 
 } // namespace pc

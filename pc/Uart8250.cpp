@@ -4,7 +4,10 @@
 
 #include <chrono>
 
+#include "host/SignalWait.h"
+#include "pc/Keyboard.h"
 #include "pc/PendingSignal.h"
+#include "pc/Presenter.h"
 #include "pc/ServicePoints.h"
 #include "pc/UartRegisters.h"
 
@@ -43,6 +46,12 @@ char parityLetter(uint8_t lineControl)
 }
 
 uint64_t bytesReceived = 0;
+
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
 
 } // namespace
 
@@ -252,14 +261,24 @@ void Uart8250::setModemControl(uint8_t value)
 // With DTR up a listening line answers: the first caller is waited for, a
 // bounded time, so that a door started before its caller dials in finds
 // the carrier up.
+//
+// The wait runs where the driver opens the port, with interrupts disabled,
+// so no defined point ends it: a signal ends it here (the program then ends
+// at the next point with interrupts enabled), and so does the sysop's F10.
 void Uart8250::waitForCaller()
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallerWaitMs);
+    std::string awaited = line_->awaitedCaller();
+    if (!awaited.empty())
+        ShowScreenNotice("Waiting for a caller on " + awaited + " ...");
     while (!line_->awaitCaller(CallerWaitSliceMs)) {
-        CheckPendingSignal();
+        if (host::SignalPending() || TakeExtendedKey(scan::F10))
+            break;
         if (std::chrono::steady_clock::now() >= deadline)
             break;
     }
+    if (!awaited.empty())
+        ShowScreenNotice({});
     followModemLines();
 }
 
@@ -337,9 +356,10 @@ void Uart8250::prepareForIdle()
 void Uart8250::unplug(int drainMs)
 {
     if (plug_ == Plug::Plugged) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(drainMs);
         line_->drain(drainMs);
         pushTransmitter();   // a byte held for want of room goes last
-        line_->drain(drainMs);
+        line_->drain(millisecondsUntil(deadline));
     }
     if (idleDescriptor_ >= 0)
         RemoveIdleDescriptor(idleDescriptor_);

@@ -53,7 +53,7 @@ public:
     bool interruptRaised() const;
 
     // At the end of a program: output still batched goes out (waiting at
-    // most drainMs without progress), then the line is closed.
+    // most drainMs in all), then the line is closed.
     void unplug(int drainMs);
 
     uint16_t base() const { return base_; }

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::size_t ControlFileNameLimit = 79;
 constexpr std::size_t PieceLimit = 80;
 constexpr std::size_t LineLimit = 255;
 constexpr std::size_t DropFilePathLimit = 255;
@@ -265,7 +264,7 @@ void ReadControlFile(std::string_view controlFile)
     std::string name = ControlFileNameWithSuffix(controlFile.substr(0, ControlFileNameLimit),
                                                  DoorSession.ControlFileSuffix);
     pc::DosTextFile file;
-    if (file.open(name) != pc::DosError::None && file.open(FallbackControlFile) != pc::DosError::None)
+    if (!OpenRegularFile(file, name) && !OpenRegularFile(file, FallbackControlFile))
         DoorFatalError("Configuration file, " + name + ", is missing!");
     readKeywordLines(file);
     file.close();

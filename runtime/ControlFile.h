@@ -1,12 +1,16 @@
 #pragma once
 // How the door was called: the command-line switches, then the door control
 // file (keyword lines written once per installation), into DoorSession.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // Built-in sysop names, shown by the local logon when no control file sets them.
 inline constexpr const char* DefaultSysopFirstName = "Kestriva";
 inline constexpr const char* DefaultSysopLastName = "Sysop";
+
+// The longest control-file name taken; a longer one is cut.
+inline constexpr std::size_t ControlFileNameLimit = 79;
 
 // The control file tried when the named one cannot be opened.
 inline constexpr const char* FallbackControlFile = "qorvel.ctl";

@@ -72,10 +72,26 @@ void StoreSplitName(std::string_view fullName, std::string& firstField, std::str
     StoreSessionText(lastField, last);
 }
 
+bool OpenRegularFile(pc::DosTextFile& file, std::string_view dosName)
+{
+    if (file.open(dosName) == pc::DosError::None && !file.isDevice())
+        return true;
+    file.close();
+    return false;
+}
+
+bool OpenRegularFile(pc::DosFile& file, std::string_view dosName)
+{
+    if (file.open(dosName, pc::OpenMode::ReadOnly) == pc::DosError::None && !file.isDevice())
+        return true;
+    file.close();
+    return false;
+}
+
 bool DropFileLines::open(std::string_view fileName)
 {
     linesRead_ = 0;
-    return file_.open(DropFileName(fileName)) == pc::DosError::None;
+    return OpenRegularFile(file_, DropFileName(fileName));
 }
 
 void DropFileLines::openOrFail(std::string_view fileName, std::string_view errorMessage)

@@ -44,3 +44,9 @@ private:
 
 // The path of a drop file: DropFilePath followed by the file name.
 std::string DropFileName(std::string_view fileName);
+
+// Opens a drop file or the control file for reading. One that is not a
+// regular file (a device such as /dev/zero, a FIFO) counts as a file that
+// cannot be read: false, and the file is left closed.
+bool OpenRegularFile(pc::DosTextFile& file, std::string_view dosName);
+bool OpenRegularFile(pc::DosFile& file, std::string_view dosName);

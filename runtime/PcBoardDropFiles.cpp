@@ -23,7 +23,7 @@ using PcBoardRecord = std::array<uint8_t, PcBoardRecordSize>;
 PcBoardRecord readFirstRecord(std::string_view fileName, std::string_view openError, std::string_view shortError)
 {
     pc::DosFile file;
-    if (file.open(DropFileName(fileName), pc::OpenMode::ReadOnly) != pc::DosError::None)
+    if (!OpenRegularFile(file, DropFileName(fileName)))
         DoorFatalError(openError);
     PcBoardRecord record{};
     if (file.readAt(0, record.data(), record.size()) != pc::DosError::None)

@@ -25,6 +25,8 @@ MAY_USE = {
     "runtime": {"comm", "local", "common", "pc"},
     "door": {"runtime", "common", "pc"},
     "setup": {"common", "pc"},
+    "demo": {"door"},
+    "preview": {"demo", "door", "runtime", "common", "pc", "host"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

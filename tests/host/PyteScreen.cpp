@@ -14,10 +14,10 @@ constexpr const char* Python = "/usr/bin/python3";
 
 } // namespace
 
-PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns, int rows)
+PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns, int rows, PyteEncoding encoding)
 {
     std::string command = std::string(Python) + " " KESTRIVA_SOURCE_DIR "/tests/host/pyte_screen.py " +
-                          std::to_string(columns) + " " + std::to_string(rows);
+                          (encoding == PyteEncoding::Cp437 ? "--cp437 " : "") + std::to_string(columns) + " " + std::to_string(rows);
     int status = 0;
     std::string output;
     {

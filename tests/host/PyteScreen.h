@@ -27,7 +27,11 @@ struct PyteScreen {
     }
 };
 
+// How the terminal reads the bytes it is fed.
+enum class PyteEncoding { Utf8, Cp437 };
+
 // Feeds the segments in turn; throws with pyte's complaint when it fails.
-PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns = 80, int rows = 25);
+PyteScreen PlayThroughPyte(const std::vector<std::string>& segments, int columns = 80, int rows = 25,
+                           PyteEncoding encoding = PyteEncoding::Utf8);
 
 } // namespace host_test

@@ -2,14 +2,17 @@
 """Plays terminal output through pyte, an independent terminal emulator, and
 prints what the screen shows.
 
-usage: pyte_screen.py COLUMNS ROWS SEGMENT_FILE...
+usage: pyte_screen.py [--cp437] COLUMNS ROWS SEGMENT_FILE...
 
 Each segment file is fed in turn. For each one the cells it wrote are listed
 ("segment N" then "wrote ROW COLUMN" lines); at the end every cell is listed
 as "cell ROW COLUMN CODEPOINT FOREGROUND BACKGROUND BLINK" and the cursor as
 "cursor ROW COLUMN VISIBLE" (rows and columns 1-based). Colours read
 "default", "cN" for the 16 colours in ANSI order (8..15 bright), or
-"#rrggbb". The colours and blink are tracked here rather than in pyte, whose
+"#rrggbb"; bold (SGR 1) shows the 8 low colours bright, as a PC terminal
+does. With --cp437 the bytes are read as code page 437 (Python's own
+codec), as a caller's terminal that speaks it would; otherwise as UTF-8.
+The colours and blink are tracked here rather than in pyte, whose
 model of them is coarser than a real terminal's.
 """
 import sys
@@ -21,6 +24,7 @@ class Screen(pyte.Screen):
     def __init__(self, columns, rows):
         super().__init__(columns, rows)
         self.pen = ("default", "default", False)
+        self.bold = False
         self.pens = {}
         self.written = []
 
@@ -32,6 +36,11 @@ class Screen(pyte.Screen):
             value = values[i]
             if value == 0:
                 foreground, background, blink = "default", "default", False
+                self.bold = False
+            elif value == 1:
+                self.bold = True
+            elif value == 22:
+                self.bold = False
             elif value == 5:
                 blink = True
             elif value == 25:
@@ -62,7 +71,10 @@ class Screen(pyte.Screen):
             if x >= self.columns:
                 sys.exit("text written past the last column at row %d" % (y + 1))
             super().draw(char)
-            self.pens[(y, x)] = self.pen
+            foreground, background, blink = self.pen
+            if self.bold and foreground in ["c%d" % n for n in range(8)]:
+                foreground = "c%d" % (int(foreground[1:]) + 8)
+            self.pens[(y, x)] = (foreground, background, blink)
             self.written.append((y, x))
 
     def erase_in_display(self, how=0, *args, **kwargs):
@@ -74,13 +86,18 @@ class Screen(pyte.Screen):
 
 
 def main():
-    columns, rows = int(sys.argv[1]), int(sys.argv[2])
+    arguments = sys.argv[1:]
+    cp437 = arguments[:1] == ["--cp437"]
+    if cp437:
+        arguments = arguments[1:]
+    columns, rows = int(arguments[0]), int(arguments[1])
     screen = Screen(columns, rows)
-    stream = pyte.ByteStream(screen)
-    for number, path in enumerate(sys.argv[3:], 1):
+    stream = pyte.Stream(screen) if cp437 else pyte.ByteStream(screen)
+    for number, path in enumerate(arguments[2:], 1):
         screen.written = []
         with open(path, "rb") as segment:
-            stream.feed(segment.read())
+            data = segment.read()
+            stream.feed(data.decode("cp437") if cp437 else data)
         print("segment %d" % number)
         for y, x in screen.written:
             print("wrote %d %d" % (y + 1, x + 1))

@@ -242,6 +242,8 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::close(fd);
         if (::chdir(directory.c_str()) != 0)
             ::_exit(125);
+        if (beforeExec_)
+            beforeExec_();
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

@@ -64,6 +64,10 @@ public:
     void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     void setWorkingDirectory(std::string directory) { workingDirectory_ = std::move(directory); }
     void setEnvironment(std::string name, std::string value);
+    // Before start: a step run in the child just before the program starts,
+    // once its standard descriptors are set (signal dispositions, other
+    // descriptors). The step may only make system calls.
+    void beforeExec(std::function<void()> step) { beforeExec_ = std::move(step); }
 
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
@@ -120,6 +124,7 @@ private:
     PeerEnd sysop_;
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
+    std::function<void()> beforeExec_;
 };
 
 } // namespace peers

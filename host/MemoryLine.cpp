@@ -1,10 +1,10 @@
-#include "tests/support/MemorySerialLine.h"
+#include "host/MemoryLine.h"
 
 #include <algorithm>
 
-namespace testing_support {
+namespace host {
 
-std::size_t MemorySerialLine::receive(uint8_t* into, std::size_t room)
+std::size_t MemoryLine::receive(uint8_t* into, std::size_t room)
 {
     std::size_t count = std::min(room, input_.size());
     for (std::size_t i = 0; i < count; ++i) {
@@ -14,7 +14,7 @@ std::size_t MemorySerialLine::receive(uint8_t* into, std::size_t room)
     return count;
 }
 
-bool MemorySerialLine::send(uint8_t byte)
+bool MemoryLine::send(uint8_t byte)
 {
     if (batch_.size() >= batchLimit) {
         flush(true);
@@ -25,7 +25,7 @@ bool MemorySerialLine::send(uint8_t byte)
     return true;
 }
 
-void MemorySerialLine::flush(bool)
+void MemoryLine::flush(bool)
 {
     std::size_t count = std::min(room, batch_.size());
     delivered += batch_.substr(0, count);
@@ -34,22 +34,22 @@ void MemorySerialLine::flush(bool)
         room -= count;
 }
 
-void MemorySerialLine::setFraming(const host::LineFraming& newFraming)
+void MemoryLine::setFraming(const LineFraming& newFraming)
 {
     framing = newFraming;
     ++framingChanges;
 }
 
-void MemorySerialLine::setModemControl(bool dtr, bool rts)
+void MemoryLine::setModemControl(bool dtr, bool rts)
 {
     dataTerminalReady = dtr;
     requestToSend = rts;
 }
 
-void MemorySerialLine::type(const std::string& bytes)
+void MemoryLine::type(const std::string& bytes)
 {
     for (char c : bytes)
         input_.push_back(static_cast<uint8_t>(c));
 }
 
-} // namespace testing_support
+} // namespace host

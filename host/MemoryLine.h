@@ -1,0 +1,48 @@
+#pragma once
+// A serial line in memory: the program that holds it plays the other side.
+// It types as the caller, reads what the door sent, sets the modem lines,
+// and can make the line take no more output (a caller that stops reading).
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <string>
+
+#include "host/SerialLine.h"
+
+namespace host {
+
+class MemoryLine : public SerialLine {
+public:
+    std::size_t receive(uint8_t* into, std::size_t room) override;
+    bool send(uint8_t byte) override;
+    void flush(bool force) override;
+    std::size_t pendingOutput() const override { return batch_.size(); }
+    void waitWritable(int) override { flush(true); }
+    void drain(int) override { flush(true); }
+    ModemLines modemLines() override { return lines; }
+    int inputDescriptor() const override { return -1; }
+    void setFraming(const LineFraming& framing) override;
+    void setModemControl(bool dataTerminalReady, bool requestToSend) override;
+
+    // As the caller types.
+    void type(const std::string& bytes);
+    std::size_t unreadInput() const { return input_.size(); }
+    // What the line has handed to the caller so far.
+    std::string delivered;
+
+    ModemLines lines{true, true, true, false};
+    // Bytes the caller's side still takes; output beyond stays batched.
+    std::size_t room = std::numeric_limits<std::size_t>::max();
+    std::size_t batchLimit = 16;
+
+    LineFraming framing{};
+    int framingChanges = 0;
+    bool dataTerminalReady = false;
+    bool requestToSend = false;
+
+private:
+    std::deque<uint8_t> input_;
+    std::string batch_;
+};
+
+} // namespace host

@@ -1,0 +1,189 @@
+#include "host/Utf8Line.h"
+
+#include <algorithm>
+#include <array>
+
+#include "host/Cp437.h"
+
+namespace host {
+namespace {
+
+constexpr uint8_t Escape = 0x1B;
+constexpr uint8_t Delete = 0x7F;
+constexpr uint8_t Unknown = '?';
+
+bool isControl(uint8_t byte) { return byte < 0x20 || byte == Delete; }
+
+// The smallest code point each length may carry: anything below was written
+// longer than it needs to be, which UTF-8 forbids.
+char32_t smallestOfLength(int length)
+{
+    switch (length) {
+    case 2:
+        return 0x80;
+    case 3:
+        return 0x800;
+    default:
+        return 0x10000;
+    }
+}
+
+} // namespace
+
+Utf8Line::Utf8Line(std::unique_ptr<SerialLine> inner) : inner_(std::move(inner)) {}
+
+std::string Utf8Line::encode(uint8_t byte)
+{
+    if (byte == Escape) {
+        sequence_ = Sequence::Escape;
+        return std::string(1, static_cast<char>(byte));
+    }
+    if (isControl(byte))
+        return std::string(1, static_cast<char>(byte));
+    switch (sequence_) {
+    case Sequence::Escape:
+        if (byte == '[') {
+            sequence_ = Sequence::ControlSequence;
+            return "[";
+        }
+        [[fallthrough]];
+    case Sequence::EscapeIntermediate:
+        if (byte >= 0x20 && byte <= 0x2F) {
+            sequence_ = Sequence::EscapeIntermediate;
+            return std::string(1, static_cast<char>(byte));
+        }
+        sequence_ = Sequence::None;
+        if (byte < 0x80)
+            return std::string(1, static_cast<char>(byte));
+        break;
+    case Sequence::ControlSequence:
+        if (byte < 0x80) {
+            // Parameters and intermediates (20h..3Fh) go on; a final byte ends it.
+            if (byte >= 0x40)
+                sequence_ = Sequence::None;
+            return std::string(1, static_cast<char>(byte));
+        }
+        // No sequence holds such a byte: the sequence was cut off, and the
+        // byte is text again.
+        sequence_ = Sequence::None;
+        break;
+    case Sequence::None:
+        break;
+    }
+    if (byte < 0x80)
+        return std::string(1, static_cast<char>(byte));
+    return Utf8Encode(Cp437ToUnicode(byte));
+}
+
+bool Utf8Line::handOverPending()
+{
+    std::size_t taken = 0;
+    while (taken < pending_.size() && inner_->send(static_cast<uint8_t>(pending_[taken])))
+        ++taken;
+    pending_.erase(0, taken);
+    return pending_.empty();
+}
+
+bool Utf8Line::send(uint8_t byte)
+{
+    if (!handOverPending())
+        return false;
+    pending_ = encode(byte);
+    handOverPending();
+    return true;
+}
+
+void Utf8Line::flush(bool force)
+{
+    handOverPending();
+    inner_->flush(force);
+    handOverPending();
+}
+
+std::size_t Utf8Line::pendingOutput() const { return pending_.size() + inner_->pendingOutput(); }
+
+void Utf8Line::waitWritable(int ms)
+{
+    if (!handOverPending())
+        inner_->waitWritable(ms);
+    handOverPending();
+}
+
+void Utf8Line::drain(int ms)
+{
+    if (!handOverPending()) {
+        inner_->waitWritable(ms);
+        handOverPending();
+    }
+    inner_->drain(ms);
+}
+
+void Utf8Line::endCharacter(char32_t codePoint, uint8_t* into, std::size_t& count)
+{
+    int byte = UnicodeToCp437(codePoint);
+    into[count++] = byte == 0 || isControl(static_cast<uint8_t>(byte)) ? Unknown : static_cast<uint8_t>(byte);
+}
+
+void Utf8Line::decode(uint8_t byte, uint8_t* into, std::size_t& count)
+{
+    if (continuationBytes_ > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+            if (--continuationBytes_ == 0) {
+                bool wellFormed = codePoint_ >= smallestOfLength(sequenceLength_) && codePoint_ <= 0x10FFFF &&
+                                  !(codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF);
+                if (wellFormed)
+                    endCharacter(codePoint_, into, count);
+                else
+                    into[count++] = Unknown;
+            }
+            return;
+        }
+        // A character cut short: it counts as one unknown, and this byte
+        // starts afresh.
+        continuationBytes_ = 0;
+        into[count++] = Unknown;
+    }
+    if (byte < 0x80) {
+        into[count++] = byte;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+        codePoint_ = byte & 0x1F;
+        continuationBytes_ = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        codePoint_ = byte & 0x0F;
+        continuationBytes_ = 2;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        codePoint_ = byte & 0x07;
+        continuationBytes_ = 3;
+    } else {
+        into[count++] = Unknown;
+    }
+    sequenceLength_ = continuationBytes_ + 1;
+}
+
+std::size_t Utf8Line::receive(uint8_t* into, std::size_t room)
+{
+    std::size_t count = 0;
+    while (count < room && !heldInput_.empty()) {
+        into[count++] = static_cast<uint8_t>(heldInput_.front());
+        heldInput_.erase(0, 1);
+    }
+    std::array<uint8_t, 256> wire;
+    std::size_t wanted = std::min(room - count, wire.size());
+    if (wanted == 0)
+        return count;
+    std::size_t got = inner_->receive(wire.data(), wanted);
+    // One byte more than read at most: a character left unfinished by the
+    // last read and cut short now counts as a byte of its own.
+    std::array<uint8_t, 257> decoded;
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < got; ++i)
+        decode(wire[i], decoded.data(), made);
+    std::size_t fits = std::min(made, room - count);
+    std::copy_n(decoded.begin(), fits, into + count);
+    heldInput_.assign(decoded.begin() + static_cast<std::ptrdiff_t>(fits),
+                      decoded.begin() + static_cast<std::ptrdiff_t>(made));
+    return count + fits;
+}
+
+} // namespace host

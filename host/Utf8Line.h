@@ -1,0 +1,58 @@
+#pragma once
+// A line to a caller whose terminal speaks UTF-8 instead of code page 437.
+//
+// Out: every byte outside an escape sequence goes as the UTF-8 form of its
+// code page 437 glyph; control bytes (0 to 31 and 127) and the bytes of
+// escape sequences go as they are, so ASCII text and ANSI sequences are
+// unchanged. In: the caller's UTF-8 characters arrive as their code page
+// 437 bytes; a character the code page lacks, one whose byte would be a
+// control byte, and a malformed sequence each arrive as "?". Everything
+// else (modem lines, framing, waits) is the wrapped line's.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/SerialLine.h"
+
+namespace host {
+
+class Utf8Line : public SerialLine {
+public:
+    explicit Utf8Line(std::unique_ptr<SerialLine> inner);
+
+    std::size_t receive(uint8_t* into, std::size_t room) override;
+    bool send(uint8_t byte) override;
+    void flush(bool force) override;
+    std::size_t pendingOutput() const override;
+    void waitWritable(int ms) override;
+    void drain(int ms) override;
+    ModemLines modemLines() override { return inner_->modemLines(); }
+    int inputDescriptor() const override { return inner_->inputDescriptor(); }
+    void setFraming(const LineFraming& framing) override { inner_->setFraming(framing); }
+    void setModemControl(bool dataTerminalReady, bool requestToSend) override
+    {
+        inner_->setModemControl(dataTerminalReady, requestToSend);
+    }
+    bool awaitCaller(int ms) override { return inner_->awaitCaller(ms); }
+
+private:
+    enum class Sequence { None, Escape, EscapeIntermediate, ControlSequence };
+
+    // True when the wrapped line took every byte still owed to it.
+    bool handOverPending();
+    // What one byte of the door's output becomes on the wire.
+    std::string encode(uint8_t byte);
+    // Feeds one byte from the wire; appends what the door receives.
+    void decode(uint8_t byte, uint8_t* into, std::size_t& count);
+    void endCharacter(char32_t codePoint, uint8_t* into, std::size_t& count);
+
+    std::unique_ptr<SerialLine> inner_;
+    Sequence sequence_ = Sequence::None;
+    std::string pending_;      // encoded output the wrapped line has not taken yet
+    std::string heldInput_;    // decoded input that found no room in the last read
+    char32_t codePoint_ = 0;
+    int continuationBytes_ = 0;   // still expected in the character being read
+    int sequenceLength_ = 0;      // bytes of that character
+};
+
+} // namespace host

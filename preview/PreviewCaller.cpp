@@ -1,0 +1,89 @@
+#include "preview/PreviewCaller.h"
+
+#include <string_view>
+
+#include "host/MemoryLine.h"
+#include "pc/Console.h"
+#include "pc/DosFile.h"
+#include "pc/SerialPorts.h"
+#include "pc/ServicePoints.h"
+
+namespace preview {
+
+constexpr const char* PageKey = "\r";
+
+struct PreviewCaller::Stream {
+    std::string bytes;
+    bool lineOpen = false;
+};
+
+// The line keeps what it hands to the caller in the caller's stream, which
+// outlives it: the machine closes the line at the end of the program, after
+// the last bytes went out.
+struct PreviewCaller::Line : host::MemoryLine {
+    explicit Line(std::shared_ptr<Stream> stream) : stream_(std::move(stream))
+    {
+        stream_->lineOpen = true;
+        batchLimit = 4096;
+    }
+    ~Line() override { stream_->lineOpen = false; }
+    void flush(bool force) override
+    {
+        MemoryLine::flush(force);
+        stream_->bytes += delivered;
+        delivered.clear();
+    }
+
+private:
+    std::shared_ptr<Stream> stream_;
+};
+
+PreviewCaller::PreviewCaller() : stream_(std::make_shared<Stream>()) {}
+
+PreviewCaller::~PreviewCaller()
+{
+    if (pollId_)
+        pc::RemoveServicePoll(pollId_);
+}
+
+void PreviewCaller::dialIn(int portIndex)
+{
+    auto line = std::make_unique<Line>(stream_);
+    line_ = line.get();
+    pc::PlugSerialLine(portIndex, std::move(line));
+    keyTestsSeen_ = pc::crt::KeyTestCount();
+    fileBytesAtLastTest_ = pc::FileBytesRead();
+    pollId_ = pc::AddServicePoll([this] { watch(); });
+}
+
+const std::string& PreviewCaller::received() const { return stream_->bytes; }
+
+void PreviewCaller::watch()
+{
+    if (!stream_->lineOpen)
+        return;
+    uint64_t keyTests = pc::crt::KeyTestCount();
+    if (keyTests == keyTestsSeen_)
+        return;
+    keyTestsSeen_ = keyTests;
+
+    line_->flush(true);
+    std::string_view round = std::string_view(stream_->bytes).substr(streamAtLastTest_);
+    bool readFile = pc::FileBytesRead() != fileBytesAtLastTest_;
+    bool waiting = !readFile && lastRound_ && *lastRound_ == round && line_->unreadInput() == 0;
+    lastRound_ = readFile ? std::nullopt : std::optional<std::string>(round);
+    streamAtLastTest_ = stream_->bytes.size();
+    fileBytesAtLastTest_ = pc::FileBytesRead();
+    if (waiting)
+        turnPage();
+}
+
+void PreviewCaller::turnPage()
+{
+    pages_.push_back(stream_->bytes.size());
+    line_->type(PageKey);
+    // The next page needs rounds of its own.
+    lastRound_.reset();
+}
+
+} // namespace preview

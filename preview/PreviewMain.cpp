@@ -1,0 +1,22 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "preview/PreviewOptions.h"
+#include "preview/PreviewRun.h"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string problem;
+    auto options = preview::ParsePreviewOptions(arguments, problem);
+    if (!options) {
+        std::fprintf(stderr, "kestriva-preview: %s\n%s\n", problem.c_str(), preview::PreviewUsage);
+        return 2;
+    }
+    if (options->help) {
+        std::printf("%s\n", preview::PreviewUsage);
+        return 0;
+    }
+    return preview::RunPreview(*options);
+}

@@ -1,0 +1,110 @@
+#include "preview/PreviewOptions.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace preview {
+namespace {
+
+std::optional<long> wholeNumber(std::string_view text)
+{
+    long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool leapYear(long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// YYYY-MM-DD, a real day within the years a DOS clock can hold.
+std::optional<pc::CalendarDate> calendarDate(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    auto year = wholeNumber(text.substr(0, 4));
+    auto month = wholeNumber(text.substr(5, 2));
+    auto day = wholeNumber(text.substr(8, 2));
+    if (!year || !month || !day || *year < 1980 || *year > 2099 || *month < 1 || *month > 12 || *day < 1)
+        return std::nullopt;
+    constexpr int DaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    long days = DaysInMonth[*month - 1] + (*month == 2 && leapYear(*year) ? 1 : 0);
+    if (*day > days)
+        return std::nullopt;
+    pc::CalendarDate date;
+    date.year = static_cast<uint16_t>(*year);
+    date.month = static_cast<uint16_t>(*month);
+    date.day = static_cast<uint16_t>(*day);
+    return date;
+}
+
+} // namespace
+
+const char* const PreviewUsage =
+    "usage: kestriva-preview [DOOR-DIRECTORY] [--out PREFIX] [--lastcall FILE] [--page N] [--date YYYY-MM-DD]";
+
+std::optional<PreviewOptions> ParsePreviewOptions(const std::vector<std::string>& arguments, std::string& problem)
+{
+    PreviewOptions options;
+    bool haveDirectory = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (argument.rfind("--", 0) != 0) {
+            if (haveDirectory) {
+                problem = "one door directory only (\"" + options.doorDirectory + "\" and \"" + argument + "\")";
+                return std::nullopt;
+            }
+            options.doorDirectory = argument;
+            haveDirectory = true;
+            continue;
+        }
+        std::string name = argument, value;
+        std::size_t equals = argument.find('=');
+        if (equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+        } else if (name == "--out" || name == "--lastcall" || name == "--page" || name == "--date") {
+            if (i + 1 == arguments.size()) {
+                problem = name + " needs a value";
+                return std::nullopt;
+            }
+            value = arguments[++i];
+        }
+        if (name == "--out") {
+            if (value.empty()) {
+                problem = "--out needs a file name prefix";
+                return std::nullopt;
+            }
+            options.outputPrefix = value;
+        } else if (name == "--lastcall") {
+            if (value.empty()) {
+                problem = "--lastcall needs a file";
+                return std::nullopt;
+            }
+            options.lastCallers = value;
+        } else if (name == "--page") {
+            auto page = wholeNumber(value);
+            if (!page || *page < 1 || *page > 1000000) {
+                problem = "--page " + value + " is not a page number (1, 2, ...)";
+                return std::nullopt;
+            }
+            options.page = static_cast<int>(*page);
+        } else if (name == "--date") {
+            options.date = calendarDate(value);
+            if (!options.date) {
+                problem = "--date " + value + " is not a day written YYYY-MM-DD (1980 to 2099)";
+                return std::nullopt;
+            }
+        } else {
+            problem = "unknown option " + argument;
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+} // namespace preview

@@ -1,0 +1,350 @@
+// kestriva-preview run as a sysop runs it, on small installations and on the
+// demo's: the pages it writes, read back pixel by pixel, and its answers to
+// bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/DemoInstallation.h"
+#include "tests/preview/PngPicture.h"
+#include "tests/support/DoorInstallation.h"
+#include "tests/support/PeerHarness.h"
+#include "tests/support/ScratchDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using preview_test::PngPicture;
+using preview_test::ReadPng;
+using preview_test::Rgb;
+using preview_test::VgaColor;
+using testing_support::CallerEntry;
+using testing_support::DoorInstallation;
+using testing_support::ReadHostFile;
+
+const Rgb Black = VgaColor(0);
+
+struct PreviewResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs the preview in directory with the arguments; environment holds
+// NAME=value settings on top of a clean one (no RA, no line settings).
+PreviewResult runPreview(const std::string& directory, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {})
+{
+    testing_support::ScratchDirectory capture;
+    std::string command = "cd " + shellQuoted(directory) + " && env -u RA -u KESTRIVA_COM1 -u KESTRIVA_COM1_UTF8";
+    for (const std::string& setting : environment)
+        command += " " + shellQuoted(setting);
+    command += " " + shellQuoted(std::string(KESTRIVA_BUILD_DIR) + "/kestriva-preview");
+    for (const std::string& argument : arguments)
+        command += " " + shellQuoted(argument);
+    command += " >" + capture.file("out") + " 2>" + capture.file("err") + " </dev/null";
+    int status = std::system(command.c_str());
+    PreviewResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadHostFile(capture.file("out"));
+    result.err = ReadHostFile(capture.file("err"));
+    return result;
+}
+
+std::vector<std::string> filesIn(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(directory))
+        names.push_back(fs::relative(entry.path(), directory).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<CallerEntry> numberedCallers(int count)
+{
+    std::vector<CallerEntry> callers;
+    for (int i = 1; i <= count; ++i)
+        callers.push_back(CallerEntry{"Caller " + std::to_string(i), "", "Town " + std::to_string(i), 2400, i + 1});
+    return callers;
+}
+
+// A small installation: the plain record (rows 3 to 10, prompt MORE at the
+// bottom), a one-line screen, ten callers on two pages.
+struct SmallInstallation {
+    DoorInstallation install;
+    kestriva::ConfigRecord config = testing_support::PlainConfig();
+    bool withConfig = true;
+
+    SmallInstallation()
+    {
+        install.writeControlFile("BBSTYPE LOCAL\r\nSTATUS ON\r\n");
+        install.writeScreen("\x1b[2J\x1b[1;1H\x1b[1;37;44mLAST CALLERS\x1b[0m");
+        install.writeCallers(numberedCallers(10));
+    }
+    std::string directory() const { return install.root().string(); }
+    std::string raSetting() const { return "RA=" + (install.root() / "RA").string(); }
+    std::string prefix() const { return (install.root() / "out" / "page").string(); }
+    PreviewResult run(std::vector<std::string> arguments = {}, std::vector<std::string> environment = {})
+    {
+        if (withConfig)
+            install.writeConfig(config);
+        fs::create_directories(install.root() / "out");
+        arguments.insert(arguments.begin(), {install.dosRoot(), "--out", prefix(), "--date", "1996-12-24"});
+        environment.push_back(raSetting());
+        return runPreview(directory(), arguments, environment);
+    }
+    std::vector<std::string> outputs() const { return filesIn(install.root() / "out"); }
+};
+
+// The demo installation on drive C: of a scratch directory, run the way
+// `make preview` runs it.
+struct DemoRun {
+    testing_support::ScratchDirectory drive;
+    PreviewResult result;
+
+    explicit DemoRun(std::vector<std::string> extraArguments = {})
+    {
+        std::string make = shellQuoted(std::string(KESTRIVA_BUILD_DIR) + "/tools/make-demo-installation") + " " +
+                           shellQuoted(drive.path());
+        EXPECT_EQ(std::system(make.c_str()), 0);
+        std::vector<std::string> arguments = {"C:\\KESTRIVA\\", "--date", "1996-12-24", "--out", prefix()};
+        arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+        result = runPreview(drive.file("KESTRIVA"), arguments, {"KESTRIVA_DRIVE_C=" + drive.path(), "RA=C:\\RA"});
+    }
+    std::string prefix() const { return drive.file("demo-page"); }
+    std::string page(int number) const { return prefix() + "-" + std::to_string(number) + ".png"; }
+};
+
+TEST(Preview, DemoPagesShowTheListOverTheArtInTheCallersColours)
+{
+    DemoRun demo;
+    ASSERT_EQ(demo.result.exitCode, 0) << demo.result.err;
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_TRUE(fs::exists(demo.page(page))) << page;
+    EXPECT_FALSE(fs::exists(demo.page(4)));
+    EXPECT_TRUE(fs::exists(demo.prefix() + ".ans"));
+
+    PngPicture picture = ReadPng(demo.page(1));
+    ASSERT_EQ(picture.width, 720);
+    ASSERT_EQ(picture.height, 400);
+    struct Cell {
+        int column, row;
+        std::set<Rgb> colors;
+        const char* what;
+    };
+    const Cell cells[] = {
+        {1, 1, {VgaColor(9), Black}, "the frame's corner in bright blue"},
+        {2, 2, {VgaColor(3), Black}, "a shade of the title bar in cyan"},
+        {24, 2, {VgaColor(15), VgaColor(1)}, "the title's K, white on blue"},
+        {3, 6, {VgaColor(15), Black}, "the first letter of a name, white"},
+        {4, 6, {VgaColor(11), Black}, "its second letter, the list colour bright"},
+        {6, 6, {VgaColor(3), Black}, "its fourth letter, the list colour"},
+        {9, 6, {VgaColor(8), Black}, "its seventh letter, dark grey"},
+        {69, 3, {VgaColor(14), Black}, "the date's day, yellow"},
+        {71, 3, {VgaColor(12), Black}, "the date's separator, light red"},
+        {27, 23, {VgaColor(11), Black}, "the prompt in its own colour"},
+        {40, 24, {Black}, "a blank row below the prompt"},
+        {40, 25, {Black}, "the last row, blank"},
+    };
+    for (const Cell& cell : cells)
+        EXPECT_EQ(picture.cellColors(cell.column, cell.row), cell.colors) << cell.what;
+    // The same letter looks the same wherever it is drawn: the N of "Night
+    // Heron" and the N of a new caller's "NEW".
+    std::vector<bool> name = picture.cellMask(3, 6, VgaColor(15));
+    EXPECT_EQ(name, picture.cellMask(72, 9, VgaColor(15)));
+    EXPECT_NE(name, picture.cellMask(3, 7, VgaColor(15))) << "the S of Static Prophet";
+}
+
+TEST(Preview, ReadmePictureIsTheDemosFirstPageAsThePreviewDrawsIt)
+{
+    DemoRun demo;
+    ASSERT_EQ(demo.result.exitCode, 0) << demo.result.err;
+    EXPECT_EQ(ReadHostFile(demo.page(1)), ReadHostFile(KESTRIVA_SOURCE_DIR "/docs/demo-page-1.png"))
+        << "docs/demo-page-1.png is stale: run make preview";
+}
+
+TEST(Preview, WritesEveryPageAndTheStreamTheCallerReceived)
+{
+    SmallInstallation small;
+    PreviewResult result = small.run();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(small.outputs(), (std::vector<std::string>{"page-1.png", "page-2.png", "page.ans"}));
+    std::string stream = ReadHostFile(small.prefix() + ".ans");
+    std::string text = peers::PlainText(stream);
+    EXPECT_NE(text.find("Caller 1"), std::string::npos);
+    EXPECT_NE(text.find("Caller 10"), std::string::npos);
+    EXPECT_EQ(stream.rfind("\x1b[0;30m\r\n\x1b[!\r\n", 0), 0u) << "the RIP query first, never answered";
+    EXPECT_NE(text.find("BYE"), std::string::npos) << "the return text after the last page";
+
+    PngPicture first = ReadPng(small.prefix() + "-1.png");
+    PngPicture second = ReadPng(small.prefix() + "-2.png");
+    // The page's first caller at row 3, its last at row 10; the second page
+    // starts again at row 3 with caller 9.
+    EXPECT_EQ(first.cellColors(1, 3), (std::set<Rgb>{VgaColor(15), Black}));
+    EXPECT_EQ(first.cellColors(8, 10), (std::set<Rgb>{VgaColor(8), Black})) << "the 8 of Caller 8, dark grey";
+    EXPECT_EQ(first.cellColors(8, 11), (std::set<Rgb>{Black})) << "no row below the page";
+    EXPECT_EQ(second.cellColors(8, 3), (std::set<Rgb>{VgaColor(8), Black})) << "the 9 of Caller 9";
+    EXPECT_NE(second.cellMask(8, 3, VgaColor(8)), first.cellMask(8, 3, VgaColor(8))) << "a 9 where the 1 was";
+    EXPECT_EQ(first.cellColors(1, 23), (std::set<Rgb>{VgaColor(11), Black})) << "the prompt MORE";
+    EXPECT_EQ(first.cellColors(1, 1), (std::set<Rgb>{VgaColor(15), VgaColor(1)})) << "the screen's title";
+}
+
+TEST(Preview, PicturesAreTheSameWhateverTheDelays)
+{
+    SmallInstallation quick;
+    quick.config.NameEffect.assign("FLASH   ");
+    quick.config.PromptEffect = 0;
+    ASSERT_EQ(quick.run().exitCode, 0);
+
+    SmallInstallation slow;
+    slow.config = quick.config;
+    slow.config.FlashDelay = 480;
+    slow.config.PromptDelay = 2000;
+    // A line setting of the sysop's for real callers leaves the preview's
+    // caller, a code page 437 terminal, as it is.
+    PreviewResult result = slow.run({}, {"KESTRIVA_COM1_UTF8=1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* file : {"-1.png", "-2.png", ".ans"})
+        EXPECT_EQ(ReadHostFile(slow.prefix() + file), ReadHostFile(quick.prefix() + file)) << file;
+}
+
+TEST(Preview, PromptsWithoutTextOrWithoutPauseAreAnsweredToo)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        uint16_t effect, delay;
+    };
+    const Case cases[] = {
+        {"no prompt text", "", 1, 0},
+        {"a pulsing prompt without pause", "MORE", 0, 0},
+        {"a steady prompt without pause", "MORE", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SmallInstallation small;
+        small.config.PromptText.assign(c.text);
+        small.config.PromptEffect = c.effect;
+        small.config.PromptDelay = c.delay;
+        PreviewResult result = small.run();
+        EXPECT_EQ(result.exitCode, 0) << c.what << result.err;
+        EXPECT_EQ(small.outputs(), (std::vector<std::string>{"page-1.png", "page-2.png", "page.ans"})) << c.what;
+    }
+}
+
+TEST(Preview, OnePageOnly)
+{
+    SmallInstallation small;
+    PreviewResult result = small.run({"--page", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(small.outputs(), (std::vector<std::string>{"page-2.png", "page.ans"}));
+
+    SmallInstallation beyond;
+    result = beyond.run({"--page", "3"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("there is no page 3"), std::string::npos) << result.err;
+    EXPECT_TRUE(beyond.outputs().empty());
+}
+
+TEST(Preview, LastCallersFromAnotherFileOrFromTheDemo)
+{
+    SmallInstallation small;
+    testing_support::ScratchDirectory elsewhere;
+    std::vector<uint8_t> record = testing_support::EncodeLastCall(CallerEntry{"Solo Caller", "", "Nowhere", 9600, 4});
+    std::string other = elsewhere.write("OTHER.BBS", std::string(record.begin(), record.end()));
+    PreviewResult result = small.run({"--lastcall", other});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(small.outputs(), (std::vector<std::string>{"page-1.png", "page.ans"}));
+    std::string text = peers::PlainText(ReadHostFile(small.prefix() + ".ans"));
+    EXPECT_NE(text.find("Solo Caller"), std::string::npos);
+    EXPECT_EQ(text.find("Caller 1"), std::string::npos);
+
+    SmallInstallation empty;
+    fs::remove(empty.install.root() / "RA" / "LASTCALL.BBS");
+    result = empty.run();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(peers::PlainText(ReadHostFile(empty.prefix() + ".ans")).find("Mara Lindqvist"), std::string::npos)
+        << "the demo's callers";
+    EXPECT_FALSE(fs::exists(empty.install.root() / "RA" / "LASTCALL.BBS"));
+
+    SmallInstallation missing;
+    result = missing.run({"--lastcall", elsewhere.file("NONE.BBS")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("NONE.BBS"), std::string::npos) << result.err;
+    EXPECT_TRUE(missing.outputs().empty());
+}
+
+TEST(Preview, LeavesTheInstallationAsItWas)
+{
+    SmallInstallation small;
+    small.install.writeConfig(small.config);
+    std::vector<std::string> before = filesIn(small.install.root());
+    std::string controlFile = ReadHostFile((small.install.root() / "KESTRIVA.CTL").string());
+    ASSERT_EQ(small.run().exitCode, 0);
+    std::vector<std::string> after = filesIn(small.install.root());
+    after.erase(std::remove_if(after.begin(), after.end(), [](const std::string& name) { return name.rfind("out", 0) == 0; }),
+                after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadHostFile((small.install.root() / "KESTRIVA.CTL").string()), controlFile);
+}
+
+TEST(Preview, BadInputGetsTheDoorsOwnMessagesAndNoPicture)
+{
+    struct Case {
+        const char* what;
+        void (*spoil)(SmallInstallation&);
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no configuration record", [](SmallInstallation& s) { s.withConfig = false; }, -1, "KESTRIVA.DAT"},
+        {"no control file", [](SmallInstallation& s) { fs::remove(s.install.root() / "KESTRIVA.CTL"); }, 0,
+         "is missing!"},
+        {"a bad BBSTYPE", [](SmallInstallation& s) { s.install.writeControlFile("BBSTYPE NONSENSE\r\n"); }, 0,
+         "Invalid parameter"},
+        {"a screen file the door cannot show", [](SmallInstallation& s) { s.config.ScreenFile.assign("NONE.ANS"); },
+         0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SmallInstallation small;
+        c.spoil(small);
+        PreviewResult result = small.run();
+        if (!c.message) {
+            // The door tells the caller, who sees it on the pages.
+            EXPECT_EQ(result.exitCode, 0) << c.what << result.err;
+            EXPECT_NE(ReadHostFile(small.prefix() + ".ans").find("File NONE.ANS missing - please inform sysop"),
+                      std::string::npos);
+            continue;
+        }
+        if (c.exitCode < 0)
+            EXPECT_NE(result.exitCode, 0) << c.what;
+        else
+            EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_TRUE(small.outputs().empty()) << c.what;
+    }
+}
+
+TEST(Preview, UsageErrors)
+{
+    testing_support::ScratchDirectory directory;
+    for (std::vector<std::string> arguments : std::vector<std::vector<std::string>>{
+             {"--date", "1996-02-30"}, {"--page", "0"}, {"--out"}, {"--colour"}, {"A\\", "B\\"}}) {
+        PreviewResult result = runPreview(directory.path(), arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments[0];
+        EXPECT_NE(result.err.find("usage: kestriva-preview"), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(filesIn(directory.path()).empty());
+}
+
+} // namespace
