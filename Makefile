@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all configure test demo preview bench test-sanitize fuzz install clean
+.PHONY: all configure test demo preview bench test-sanitize fuzz mutants install clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,5 +40,10 @@ bench: all
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run
 
+# Injects the faults of tools/mutants/faults one at a time into a scratch
+# copy in build-mutants and says which of them no test caught (not in CI).
+mutants:
+	./tools/mutants/run build-mutants
+
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-mutants

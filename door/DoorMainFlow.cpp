@@ -147,11 +147,13 @@ void DoorMain()
     startPage();
 
     while (callers.recordsLeft()) {
-        LastCallRecord caller = callers.readNext();
+        std::optional<LastCallRecord> caller = callers.readNext();
+        if (!caller)
+            break;
         DrawDate();
-        if (isListed(caller))
-            drawCallerRow(caller);
-        if (flow.row == DoorConfig.LastRow && callers.recordsLeft())
+        if (isListed(*caller))
+            drawCallerRow(*caller);
+        if (flow.row == DoorConfig.LastRow && callers.nextRecordStillThere())
             breakPage();
     }
     finishList();

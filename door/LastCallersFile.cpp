@@ -93,10 +93,21 @@ void LastCallersFile::open(std::string_view dosName)
     nextRecord_ = 0;
 }
 
-LastCallRecord LastCallersFile::readNext()
+bool LastCallersFile::nextRecordStillThere()
+{
+    if (recordsLeft() && file_.size() < (nextRecord_ + 1) * LastCallRecordSize)
+        recordCount_ = nextRecord_;
+    return recordsLeft();
+}
+
+std::optional<LastCallRecord> LastCallersFile::readNext()
 {
     uint8_t bytes[LastCallRecordSize];
     pc::DosError error = file_.readAt(nextRecord_ * LastCallRecordSize, bytes, sizeof bytes);
+    if (error == pc::DosError::ReadPastEnd) {
+        recordCount_ = nextRecord_;
+        return std::nullopt;
+    }
     if (error != pc::DosError::None)
         reportIoError(name_, error);
     ++nextRecord_;

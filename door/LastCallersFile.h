@@ -2,6 +2,7 @@
 // The last-callers file of the BBS: records of 118 bytes, read in order.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,15 @@ public:
     // Opens the file; ends the program with an I/O error report when it
     // cannot be opened.
     void open(std::string_view dosName);
+    // Records are read as far as the file was long at open.
     bool recordsLeft() const { return nextRecord_ < recordCount_; }
+    // Whether the next record is still there now: the BBS of another node
+    // may have cut the file down since it was opened.
+    bool nextRecordStillThere();
     // Reads the next record; a read error ends the program the same way.
-    LastCallRecord readNext();
+    // A record that is no longer there (the file shrank) is no error: the
+    // file then ends here, and nothing comes back.
+    std::optional<LastCallRecord> readNext();
 
 private:
     pc::DosFile file_;

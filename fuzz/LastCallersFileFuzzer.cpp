@@ -40,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         LastCallersFile file;
         file.open(LastCallersFileName(ScratchDirectory()));
         while (file.recordsLeft()) {
-            LastCallRecord record = file.readNext();
+            std::optional<LastCallRecord> read = file.readNext();
+            Check(read.has_value(), "a file that keeps its length has every record it had at open");
+            if (!read)
+                break;
+            const LastCallRecord& record = *read;
             LastCallRecord direct = DecodeLastCallRecord(data + records * LastCallRecordSize);
             Check(record.UserName == direct.UserName && record.City == direct.City &&
                       record.TimesCalled == direct.TimesCalled && record.Attribute == direct.Attribute,

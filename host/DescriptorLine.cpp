@@ -122,7 +122,8 @@ void DescriptorLine::markGone()
 void DescriptorLine::speakTelnet()
 {
     telnet_ = std::make_unique<TelnetFilter>(
-        [this](const uint8_t* bytes, std::size_t count) { queueForPeer(bytes, count); });
+        [this](const uint8_t* bytes, std::size_t count) { queueForPeer(bytes, count); },
+        [this] { return pendingOutput() < BatchLimit; });
     telnet_->start();
 }
 

@@ -5,6 +5,7 @@
 #define KESTRIVA_HAVE_LIBTELNET 1
 #endif
 
+#include <bitset>
 #include <string>
 
 namespace host {
@@ -30,11 +31,19 @@ const telnet_telopt_t ourOptions[] = {
 constexpr uint8_t CompressionOption = TELNET_TELOPT_COMPRESS2;
 constexpr uint8_t InertOption = 160;
 
+// Negotiation answers are IAC, one of WILL WONT DO DONT, and the option.
+constexpr std::size_t NegotiationLength = 3;
+constexpr std::size_t NegotiationVerbs = TELNET_DONT - TELNET_WILL + 1;
+constexpr std::size_t OptionCount = 256;
+
 } // namespace
 
 struct TelnetFilter::State {
     Sink toPeer;
+    Room answerRoom;
     telnet_t* telnet = nullptr;
+    bool answering = false;         // inside fromPeer: what libtelnet sends is an answer
+    std::bitset<NegotiationVerbs * OptionCount> answeredWithoutRoom;
     std::string screened;           // the peer's bytes as libtelnet gets them
     bool afterSubnegotiationByte = false;
     uint8_t* data = nullptr;        // where fromPeer puts data bytes now
@@ -57,6 +66,24 @@ struct TelnetFilter::State {
         }
     }
 
+    void answer(const uint8_t* bytes, std::size_t count)
+    {
+        if (!answerRoom || answerRoom()) {
+            answeredWithoutRoom.reset();
+            toPeer(bytes, count);
+            return;
+        }
+        bool negotiation = count == NegotiationLength && bytes[0] == TELNET_IAC && bytes[1] >= TELNET_WILL &&
+                           bytes[1] <= TELNET_DONT;
+        if (!negotiation)
+            return;
+        std::size_t index = (bytes[1] - TELNET_WILL) * OptionCount + bytes[2];
+        if (answeredWithoutRoom.test(index))
+            return;
+        answeredWithoutRoom.set(index);
+        toPeer(bytes, count);
+    }
+
     static void onEvent(telnet_t*, telnet_event_t* event, void* user)
     {
         auto* self = static_cast<State*>(user);
@@ -65,7 +92,10 @@ struct TelnetFilter::State {
             self->takeData(event->data.buffer, event->data.size);
             break;
         case TELNET_EV_SEND:
-            self->toPeer(reinterpret_cast<const uint8_t*>(event->data.buffer), event->data.size);
+            if (self->answering)
+                self->answer(reinterpret_cast<const uint8_t*>(event->data.buffer), event->data.size);
+            else
+                self->toPeer(reinterpret_cast<const uint8_t*>(event->data.buffer), event->data.size);
             break;
         case TELNET_EV_WILL:
             if (event->neg.telopt == TELNET_TELOPT_BINARY)
@@ -81,9 +111,10 @@ struct TelnetFilter::State {
     }
 };
 
-TelnetFilter::TelnetFilter(Sink toPeer) : state_(std::make_unique<State>())
+TelnetFilter::TelnetFilter(Sink toPeer, Room answerRoom) : state_(std::make_unique<State>())
 {
     state_->toPeer = std::move(toPeer);
+    state_->answerRoom = std::move(answerRoom);
     state_->telnet = telnet_init(ourOptions, &State::onEvent, 0, state_.get());
 }
 
@@ -115,7 +146,9 @@ std::size_t TelnetFilter::fromPeer(const uint8_t* bytes, std::size_t count, uint
     state_->data = data;
     state_->dataRoom = count;
     state_->dataCount = 0;
+    state_->answering = true;
     telnet_recv(state_->telnet, state_->screened.data(), count);
+    state_->answering = false;
     state_->data = nullptr;
     return state_->dataCount;
 }
@@ -133,7 +166,7 @@ struct TelnetFilter::State {
     Sink toPeer;
 };
 
-TelnetFilter::TelnetFilter(Sink toPeer) : state_(std::make_unique<State>())
+TelnetFilter::TelnetFilter(Sink toPeer, Room) : state_(std::make_unique<State>())
 {
     state_->toPeer = std::move(toPeer);
 }

@@ -17,8 +17,13 @@ public:
     // toPeer receives every byte that has to go to the peer: protocol
     // answers as well as escaped data.
     using Sink = std::function<void(const uint8_t* bytes, std::size_t count)>;
+    // Whether answers to the peer's negotiation may take more room now.
+    using Room = std::function<bool()>;
 
-    explicit TelnetFilter(Sink toPeer);
+    // Without room, an answer already given since the room ran out is not
+    // given again: a peer that keeps negotiating and never reads gets each
+    // distinct answer once, so what waits for it stays bounded.
+    explicit TelnetFilter(Sink toPeer, Room answerRoom = {});
     ~TelnetFilter();
     TelnetFilter(const TelnetFilter&) = delete;
     TelnetFilter& operator=(const TelnetFilter&) = delete;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/ExactLineSpeed.h"
+
 namespace host {
 namespace {
 
@@ -150,7 +152,12 @@ void TermiosLine::setFraming(const LineFraming& framing)
     }
     if (framing.stopBits == 2)
         modes.c_cflag |= CSTOPB;
-    ::tcsetattr(input_, TCSANOW, &modes);
+    if (::tcsetattr(input_, TCSANOW, &modes) != 0)
+        return;
+    // The exact rate where the device takes it (any rate a UART divisor
+    // gives, 14400 among them), the nearest fixed speed where it does not.
+    if (!SetExactLineSpeed(input_, framing.bitsPerSecond))
+        ::tcsetattr(input_, TCSANOW, &modes);
 }
 
 void TermiosLine::setModemControl(bool dataTerminalReady, bool requestToSend)

@@ -65,6 +65,10 @@ void BiosSerialService(Registers& r)
         r.setAl(0);
         return;
     }
+    // A program that talks to the port only through this service (a FOSSIL
+    // call with no FOSSIL loaded) never raises DTR before it asks for the
+    // carrier: its first call opens a listening line.
+    com::OpenIfAnsweringLine(port);
     switch (r.ah()) {
     case 0x00: initialise(r, port); break;
     case 0x01: send(r, port); break;

@@ -10,6 +10,7 @@
 #include "pc/Keyboard.h"
 #include "pc/Memory.h"
 #include "pc/ServicePoints.h"
+#include "pc/Uart8250.h"
 
 namespace pc::crt {
 namespace {
@@ -25,6 +26,8 @@ struct ConsoleState {
     unsigned emptyPolls = 0;
     uint64_t fileBytesAtLastPoll = 0;
     uint64_t idleWaitsAtLastPoll = 0;
+    uint64_t serialBytesAtLastPoll = 0;
+    uint64_t unreadSerialBytes = 0;   // received, and maybe still waiting in a driver's buffer
     std::chrono::steady_clock::time_point busySince{};   // end of the last sleep of a run
 };
 
@@ -87,6 +90,11 @@ constexpr int ReadKeyIdleMs = 20;
 // Empty tests before a program idle that mark a key wait (for the keys a
 // test types when the program waits).
 constexpr unsigned EmptyPollsOfAKeyWait = 8;
+// A byte a program takes from a serial port is a key it reads, at once or
+// later from its own buffer (a driver's ring holds thousands): each one
+// stands for a keyboard test that is work, not waiting. Bounded, so that a
+// flood long past does not keep a later wait from giving time back.
+constexpr uint64_t UnreadSerialBytesLimit = 65536;
 
 constexpr int64_t LongestDelaySleepUs = 50000;
 
@@ -124,11 +132,20 @@ bool followEmptyPoll()
     bool idled = idleWaits != state.idleWaitsAtLastPoll;
     state.fileBytesAtLastPoll = fileBytes;
     state.idleWaitsAtLastPoll = idleWaits;
+    uint64_t serialBytes = SerialBytesReceived();
+    state.unreadSerialBytes =
+        std::min(UnreadSerialBytesLimit, state.unreadSerialBytes + (serialBytes - state.serialBytesAtLastPoll));
+    state.serialBytesAtLastPoll = serialBytes;
 
     if (readFile || idled) {
         bool keyWait = idled && !readFile && state.emptyPolls >= EmptyPollsOfAKeyWait;
         state.emptyPolls = 0;
         return keyWait;
+    }
+    if (state.unreadSerialBytes > 0) {
+        --state.unreadSerialBytes;
+        state.emptyPolls = 0;
+        return false;
     }
     if (state.emptyPolls <= EmptyPollsBeforeIdle)
         ++state.emptyPolls;
@@ -332,6 +349,7 @@ int CursorScreenRow() { return state.row; }
 void ResetConsole()
 {
     state = ConsoleState{};
+    state.serialBytesAtLastPoll = SerialBytesReceived();
     uint8_t* video = VideoMemory();
     for (std::size_t i = 0; i < VideoMemoryBytes; i += 2) {
         video[i] = ' ';

@@ -62,6 +62,13 @@ void RaiseDtrAndRts(uint16_t port)
         OutPort(reg(port, ModemControl), static_cast<uint8_t>(control | DtrAndRts));
 }
 
+void OpenIfAnsweringLine(uint16_t port)
+{
+    host::SerialLine* line = SerialPort(port).line();
+    if (line && !line->awaitedCaller().empty())
+        RaiseDtrAndRts(port);
+}
+
 void SetLine(uint16_t port, uint32_t bps, uint8_t framing)
 {
     framing &= 0x1F;

@@ -38,6 +38,11 @@ void WriteData(uint16_t port, uint8_t byte);
 // takes its caller then.
 void RaiseDtrAndRts(uint16_t port);
 
+// A port whose line still waits for its caller (a listening line, DTR
+// still down) is opened now, as RaiseDtrAndRts does: the caller is taken.
+// For a driver that never opens the port itself (the BIOS service).
+void OpenIfAnsweringLine(uint16_t port);
+
 // Rate and framing: the divisor for bps (a rate the chip cannot make
 // exactly gives the nearest one that is not faster; 0 keeps the divisor)
 // and the framing bits 0-4 of the line control register.

@@ -45,6 +45,8 @@ char parityLetter(uint8_t lineControl)
     return even ? 'E' : 'O';
 }
 
+uint64_t bytesReceived = 0;
+
 int millisecondsUntil(std::chrono::steady_clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -52,6 +54,8 @@ int millisecondsUntil(std::chrono::steady_clock::time_point deadline)
 }
 
 } // namespace
+
+uint64_t SerialBytesReceived() { return bytesReceived; }
 
 Uart8250::Uart8250(uint16_t base, LineOpener opener) : base_(base), opener_(std::move(opener)) {}
 
@@ -183,6 +187,8 @@ void Uart8250::refreshRaised()
 uint8_t Uart8250::readReceiver()
 {
     uint8_t value = receiver_;
+    if (dataReady_)
+        ++bytesReceived;
     dataReady_ = false;
     loadReceiver();
     return value;

@@ -126,4 +126,8 @@ private:
     uint8_t wireBit_ = 0;
 };
 
+// How many received bytes programs have taken from the receive buffers of
+// all UARTs so far; the keyboard test counts them as work done.
+uint64_t SerialBytesReceived();
+
 } // namespace pc

@@ -78,7 +78,10 @@ void wrapAtMargin(ChatState& chat)
         makeRoom(true);
         return;
     }
-    while (pc::crt::WhereX() > chat.wrapColumn)
+    // As many take-backs as the word has characters beyond the wrap
+    // column, counted once: with the local display off a backspace moves
+    // the local cursor right like any other character.
+    for (int column = pc::crt::WhereX(); column > chat.wrapColumn; --column)
         DoorWrite("\x08 \x08");
     makeRoom(true);
     DoorWrite(chat.pendingWord);

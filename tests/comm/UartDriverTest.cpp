@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,135 @@ TEST_F(UartDriverTest, InterruptsReachTheHandlerAndBothControllersAreAcknowledge
     EXPECT_EQ(UartReadChar(1), 'k');
     EXPECT_EQ(pc::InterruptsInService(0), 0);
     EXPECT_EQ(pc::InterruptsInService(1), 0);
+}
+
+// Raises line irq while the chip has an identification queued and OUT2 on,
+// as the chip's interrupt output does.
+void raiseWhilePending(const RecordingUart& chip, uint8_t irq)
+{
+    pc::ConnectIrqSource([&chip, irq] {
+        bool raised = (chip.modemControl & 0x08) && !chip.identification.empty();
+        return static_cast<uint16_t>(raised ? 1u << irq : 0);
+    });
+}
+
+TEST_F(UartDriverTest, SetLineEndsAnInterruptLeftInServiceAtBothControllers)
+{
+    // A chip that interrupted before the driver took the line: the previous
+    // handler never acknowledged it, so the line stays in service.
+    for (uint8_t irq : {5, 10}) {
+        SCOPED_TRACE(irq);
+        TearDown();
+        SetUp();
+        UartPortTable[0] = {TestBase, irq};
+        auto raising = std::make_shared<bool>(true);
+        pc::ConnectIrqSource([raising, irq] { return static_cast<uint16_t>(*raising ? 1u << irq : 0); });
+        pc::OutPort(0x21, irq > 7 ? 0xFB : 0xDF);
+        pc::OutPort(0xA1, irq > 7 ? 0xFB : 0xFF);
+        *raising = false;
+        ASSERT_NE(pc::InterruptsInService(irq > 7 ? 1 : 0), 0) << "the stale interrupt was not delivered";
+        ASSERT_TRUE(UartOpen(1, 64, 64));
+        UartSetLine(1, 9600, 8, 'N', 1);
+        EXPECT_EQ(pc::InterruptsInService(0), 0);
+        EXPECT_EQ(pc::InterruptsInService(1), 0);
+    }
+}
+
+// Two chips at once, with every identification read noted in one list:
+// which port, and whether it asked.
+class OrderedUart : public RecordingUart {
+public:
+    OrderedUart(uint16_t base, char name, std::vector<std::string>& order)
+        : RecordingUart(base), base_(base), name_(name), order_(order)
+    {
+    }
+    uint8_t read(uint16_t port) override
+    {
+        uint8_t value = RecordingUart::read(port);
+        if (port == base_ + 2)
+            order_.push_back(std::string(1, name_) + ((value & 0x01) ? "-" : "*"));
+        return value;
+    }
+
+private:
+    uint16_t base_;
+    char name_;
+    std::vector<std::string>& order_;
+};
+
+TEST_F(UartDriverTest, AfterEachServiceTheHandlerScansAgainFromPortOne)
+{
+    std::vector<std::string> order;
+    OrderedUart first(0x2C0, '1', order);
+    OrderedUart second(0x2D0, '2', order);
+    pc::AttachIoDevice(&first);
+    pc::AttachIoDevice(&second);
+    UartPortTable[0] = {0x2C0, 5};
+    UartPortTable[1] = {0x2D0, 5};
+    ASSERT_TRUE(UartOpen(1, 64, 64));
+    ASSERT_TRUE(UartOpen(2, 64, 64));
+    order.clear();
+
+    // Port 1 has two bytes, port 2 one, all pending when the handler runs.
+    first.identification = {0x04, 0x04};
+    first.received = {'a', 'b'};
+    second.identification = {0x04};
+    second.received = {'c'};
+    UartInterruptHandler();
+    EXPECT_EQ(order, (std::vector<std::string>{"1*", "1*", "1-", "2*", "1-", "2-"}));
+    EXPECT_EQ(UartReadChar(1), 'a');
+    EXPECT_EQ(UartReadChar(1), 'b');
+    EXPECT_EQ(UartReadChar(2), 'c');
+
+    UartCloseAll();
+    pc::DetachIoDevice(&first);
+    pc::DetachIoDevice(&second);
+}
+
+TEST_F(UartDriverTest, WaitSentWaitsUntilTheTransmitterInterruptIsOff)
+{
+    raiseWhilePending(uart, 5);
+    openPort1();
+    UartWriteChar(1, 'X');
+    UartPurge(1, 'O');   // the ring is empty, the transmitter interrupt still on
+    ASSERT_EQ(uart.interruptEnable & 0x02, 0x02);
+    uart.identification = {0x02};   // the chip's holding register empties
+    UartWaitSent(1);
+    EXPECT_TRUE(uart.identification.empty()) << "returned before the handler ran";
+    EXPECT_EQ(uart.interruptEnable & 0x02, 0) << "returned with the transmitter interrupt on";
+}
+
+TEST_F(UartDriverTest, AReadKeepsInterruptsOffUntilItHasMadeRoomInTheRing)
+{
+    raiseWhilePending(uart, 5);
+    ASSERT_TRUE(UartOpen(1, 4, 4));
+    UartSetLine(1, 38400, 8, 'N', 1);
+    receive({'1', '2', '3', '4'});
+    ASSERT_EQ(UartPortState[0].Status & UartInputFull, UartInputFull);
+    // A byte is waiting at the chip, its interrupt raised, when the program
+    // reads: the handler runs once the read has made room, and keeps it.
+    uart.identification = {0x04};
+    uart.received = {'5'};
+    EXPECT_EQ(UartReadChar(1), '1');
+    EXPECT_TRUE(uart.received.empty());
+    std::string rest;
+    for (int i = 0; i < 4; ++i)
+        rest.push_back(static_cast<char>(UartReadChar(1)));
+    EXPECT_EQ(rest, "2345");
+}
+
+TEST_F(UartDriverTest, ClosedAndOutOfRangePortsHaveNoCarrierAndNoBufferRoom)
+{
+    openPort1();
+    EXPECT_TRUE(UartCarrier(1));
+    EXPECT_EQ(UartBufferCount(1), 2048);
+    for (uint8_t port : {0, 5, 9, 255}) {
+        EXPECT_FALSE(UartCarrier(port)) << int(port);
+        EXPECT_EQ(UartBufferCount(port), 0) << int(port);
+    }
+    UartClose(1);
+    EXPECT_EQ(UartBufferCount(1), 0) << "a closed port";
+    EXPECT_EQ(UartBufferCount(2), 0) << "a port never opened";
 }
 
 } // namespace

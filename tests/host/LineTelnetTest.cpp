@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "host/SocketLine.h"
 #include "host/TelnetFilter.h"
@@ -73,6 +76,52 @@ TEST_F(LineTelnetTest, APlainModePeersCarriageReturnNulIsOneKey)
     EXPECT_EQ(receiveBytes(*line, 5), "a\rb\r\n");
     peerSends(command(WILL, BINARY) + std::string("\r\0", 2));
     EXPECT_EQ(receiveBytes(*line, 2), std::string("\r\0", 2)) << "in binary a NUL is data";
+}
+
+TEST_F(LineTelnetTest, APeerThatNegotiatesAndNeverReadsGetsEachAnswerOnceTheBatchIsFull)
+{
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    // Far more answers than the socket and the batch hold: the same refused
+    // option over and over, and now and then a few others.
+    std::string flood;
+    for (int i = 0; i < 2000; ++i)
+        flood += command(DO, TTYPE);
+    const std::string others = command(DO, '\x1f') + command(WILL, '\x18') + command(DO, '\x27');
+    std::size_t sent = 0;
+    std::size_t largest = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string chunk = flood + (round % 50 == 49 ? others : "");
+        for (std::size_t done = 0; done < chunk.size();) {
+            ssize_t put = ::write(ends[0], chunk.data() + done, chunk.size() - done);
+            if (put > 0)
+                done += static_cast<std::size_t>(put);
+            uint8_t data[64];
+            for (int read = 0; read < 64; ++read)
+                EXPECT_EQ(line->receive(data, sizeof data), 0u) << "commands are no data";
+            line->flush(false);
+            largest = std::max(largest, line->pendingOutput());
+        }
+        sent += chunk.size();
+    }
+    EXPECT_GT(sent, 2000000u);
+    EXPECT_GE(largest, host::DescriptorLine::BatchLimit) << "the flood never filled the batch";
+    EXPECT_LE(largest, host::DescriptorLine::BatchLimit + 4 * 256 * 3) << "the answers kept piling up";
+
+    // What did wait for the peer still comes: each distinct answer, with
+    // nothing of the peer's taken for data.
+    std::string answers;
+    for (;;) {
+        line->flush(true);
+        char buffer[65536];
+        ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got <= 0 && line->pendingOutput() == 0)
+            break;
+        if (got > 0)
+            answers.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::string last = answers.substr(answers.size() - 64);
+    for (const std::string& answer : {command(WONT, '\x1f'), command(DONT, '\x18'), command(WONT, '\x27')})
+        EXPECT_NE(last.find(answer), std::string::npos) << ::testing::PrintToString(last);
 }
 
 } // namespace
