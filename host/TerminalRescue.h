@@ -1,5 +1,4 @@
 #pragma once
-#include <csignal>
 // Giving the terminal back from places where normal code cannot run: a fatal
 // signal handler and exit(). Everything here is prepared in advance so that
 // the rescue itself is async-signal-safe: a fixed escape string, one write

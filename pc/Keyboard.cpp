@@ -6,8 +6,8 @@ namespace pc {
 namespace {
 
 // Asked at every keyboard test: a plain object, not one made at first use.
-std::deque<PcKey> keys;
-std::deque<PcKey>& buffer() { return keys; }
+std::deque<PcKey> bufferedKeys;
+std::deque<PcKey>& buffer() { return bufferedKeys; }
 std::deque<PcKey>& heldBack()
 {
     static std::deque<PcKey> keys;
