@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/Clock.h"
+#include "pc/InterruptController.h"
 #include "pc/PendingSignal.h"
 
 namespace pc {
@@ -179,6 +180,12 @@ void ServeBusyAccessPoint()
     PointKind kind = accessPoints.news || accessPoints.polls != 0 ? PointKind::Access : PointKind::Interrupt;
     accessPoints.news = false;
     accessPoints.interruptRaised = false;
+    // A line raised and lowered again since the last point (the handler's
+    // own accesses) leaves nothing to deliver: the walk would find nothing.
+    if (kind == PointKind::Interrupt && !InterruptsNeedWatching()) {
+        CheckPendingSignal();
+        return;
+    }
     servePoint(kind);
 }
 
