@@ -94,31 +94,18 @@ bool Uart8250::plugIn()
 // first access, which plugs the line in.
 uint8_t Uart8250::read(uint16_t port)
 {
-    Plug before = plug_;
-    uint8_t value = readRegister(port);
-    unsigned offset = port - base_;
-    if (plug_ != before || offset == Data || offset == Identification || offset == ModemStatus)
-        refreshRaised();
-    return value;
-}
-
-void Uart8250::write(uint16_t port, uint8_t value)
-{
-    writeRegister(port, value);
-    refreshRaised();
-}
-
-uint8_t Uart8250::readRegister(uint16_t port)
-{
-    if (!plugged())
-        return 0xFF;
+    if (plug_ != Plug::Plugged)
+        return readUnplugged(port);
+    uint8_t value;
     switch (port - base_) {
     case Data:
-        return divisorLatch() ? static_cast<uint8_t>(divisor_) : readReceiver();
+        value = divisorLatch() ? static_cast<uint8_t>(divisor_) : readReceiver();
+        break;
     case InterruptEnable:
         return divisorLatch() ? static_cast<uint8_t>(divisor_ >> 8) : interruptEnable_;
     case Identification:
-        return readIdentification();
+        value = readIdentification();
+        break;
     case LineControl:
         return lineControl_;
     case ModemControl:
@@ -126,10 +113,26 @@ uint8_t Uart8250::readRegister(uint16_t port)
     case LineStatus:
         return readLineStatus();
     case ModemStatus:
-        return readModemStatus();
+        value = readModemStatus();
+        break;
     default:
         return scratch_;
     }
+    refreshRaised();
+    return value;
+}
+
+uint8_t Uart8250::readUnplugged(uint16_t port)
+{
+    uint8_t value = plugged() ? read(port) : 0xFF;
+    refreshRaised();
+    return value;
+}
+
+void Uart8250::write(uint16_t port, uint8_t value)
+{
+    writeRegister(port, value);
+    refreshRaised();
 }
 
 void Uart8250::writeRegister(uint16_t port, uint8_t value)
@@ -168,20 +171,6 @@ void Uart8250::wireInterrupt(uint8_t* raised, uint8_t bit)
     wire_ = raised;
     wireBit_ = bit;
     refreshRaised();
-}
-
-// After every register access and service: the IRQ output, and news for
-// the next access point while it is raised, a byte waits for room, or the
-// line has news.
-void Uart8250::refreshRaised()
-{
-    raised_ = plug_ == Plug::Plugged && (modemControl_ & Out2) && pendingIdentification() != NoInterruptPending;
-    if (wire_)
-        *wire_ = static_cast<uint8_t>(raised_ ? *wire_ | wireBit_ : *wire_ & ~wireBit_);
-    if (raised_)
-        MarkInterruptRaised();
-    if (wantsService())
-        MarkNews();
 }
 
 uint8_t Uart8250::readReceiver()

@@ -26,7 +26,7 @@
 
 namespace pc {
 
-class Uart8250 : public IoDevice {
+class Uart8250 final : public IoDevice {
 public:
     // Opens the line the port is plugged into; called at the first
     // register access. Null means there is no usable line: the chip is then
@@ -78,9 +78,32 @@ private:
     // The line is opened at the first register access.
     bool plugged() { return plug_ == Plug::Plugged || (plug_ == Plug::NotYet && plugIn()); }
     bool plugIn();
-    uint8_t readRegister(uint16_t port);
+    uint8_t readUnplugged(uint16_t port);
     void writeRegister(uint16_t port, uint8_t value);
-    void refreshRaised();
+    // After every register access that may change it and every service:
+    // the IRQ output, and news for the next access point while it is
+    // raised, a byte waits for room, or the line has news.
+    void refreshRaised()
+    {
+        raised_ = plug_ == Plug::Plugged && (modemControl_ & uart::Out2) && (interruptEnable_ & pendingConditions()) != 0;
+        publishRaised();
+    }
+    // The enable bits whose condition holds now (line status never does).
+    uint8_t pendingConditions() const
+    {
+        return static_cast<uint8_t>((dataReady_ ? uart::ReceivedDataInterrupt : 0) |
+                                    (transmitterInterrupt_ ? uart::HoldingEmptyInterrupt : 0) |
+                                    ((modemStatus_ & uart::ModemStatusChanges) ? uart::ModemStatusInterrupt : 0));
+    }
+    void publishRaised()
+    {
+        if (wire_)
+            *wire_ = static_cast<uint8_t>(raised_ ? *wire_ | wireBit_ : *wire_ & ~wireBit_);
+        if (raised_)
+            MarkInterruptRaised();
+        if (wantsService())
+            MarkNews();
+    }
     bool divisorLatch() const { return (lineControl_ & uart::DivisorLatchAccess) != 0; }
     uint8_t pendingIdentification() const;
     uint8_t readReceiver();
