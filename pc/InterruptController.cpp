@@ -34,7 +34,11 @@ class ControllerPair : public IoDevice {
 public:
     std::array<Controller, 2> chips;
     std::vector<IrqSource> sources;
-    std::vector<uint16_t (*)()> plainSources;
+    struct WiredOutputs {
+        const uint8_t* outputs;
+        const uint16_t* linesOf;
+    };
+    std::vector<WiredOutputs> boards;
 
     bool claims(uint16_t port) const override
     {
@@ -71,8 +75,8 @@ public:
     uint16_t raisedLines() const
     {
         uint16_t lines = 0;
-        for (uint16_t (*source)() : plainSources)
-            lines |= source();
+        for (const WiredOutputs& board : boards)
+            lines |= board.linesOf[*board.outputs];
         for (const IrqSource& source : sources)
             lines |= source();
         return lines;
@@ -132,12 +136,7 @@ private:
 
     static void endHighest(Controller& chip)
     {
-        for (int line = 0; line < 8; ++line) {
-            if (chip.inService & (1u << line)) {
-                chip.inService &= static_cast<uint8_t>(~(1u << line));
-                return;
-            }
-        }
+        chip.inService &= static_cast<uint8_t>(chip.inService - 1);   // the lowest bit: the highest priority
     }
 };
 
@@ -158,7 +157,7 @@ void ResetInterruptControllers()
     controllers.chips[0].mask = 0xF8;   // timer, keyboard and cascade open
     controllers.chips[1].mask = 0xFF;
     controllers.sources.clear();
-    controllers.plainSources.clear();
+    controllers.boards.clear();
     AttachIoDevice(&controllers);
 }
 
@@ -168,9 +167,9 @@ void ConnectIrqSource(IrqSource source)
     MarkInterruptRaised();
 }
 
-void ConnectIrqLines(uint16_t (*source)())
+void ConnectIrqOutputs(const uint8_t* outputs, const uint16_t* linesOf)
 {
-    controllers.plainSources.push_back(source);
+    controllers.boards.push_back({outputs, linesOf});
     MarkInterruptRaised();
 }
 

@@ -23,8 +23,10 @@ using IrqSource = std::function<uint16_t()>;
 void ResetInterruptControllers();
 
 void ConnectIrqSource(IrqSource source);
-// The same for a source that is a plain function (the machine's devices).
-void ConnectIrqLines(uint16_t (*source)());
+// The machine's devices: a board whose chips keep their IRQ outputs as the
+// bits of *outputs, linesOf[*outputs] being the lines those outputs drive.
+// Read where the lines are asked, with no call.
+void ConnectIrqOutputs(const uint8_t* outputs, const uint16_t* linesOf);
 
 // Delivers every interrupt that may be delivered now; called at the
 // defined points by the devices' poll. Returns InterruptsNeedWatching().

@@ -108,8 +108,6 @@ constexpr std::array<uint16_t, 1u << SerialPortCount> linesOfPorts = [] {
     return table;
 }();
 
-uint16_t raisedLines() { return linesOfPorts[raisedPorts]; }
-
 void install(int index, std::unique_ptr<Uart8250> port)
 {
     auto& slot = ports[static_cast<std::size_t>(index)];
@@ -144,7 +142,7 @@ void ResetSerialPorts()
     for (int i = 0; i < SerialPortCount; ++i) {
         install(i, std::make_unique<Uart8250>(bases[i], [i] { return openLineOf(i); }));
     }
-    ConnectIrqLines(raisedLines);
+    ConnectIrqOutputs(&raisedPorts, linesOfPorts.data());
     if (pollId)
         RemoveServicePoll(pollId);
     pollId = AddServicedDevice(serviceAll);
