@@ -89,22 +89,31 @@ bool Uart8250::plugIn()
     return line_ != nullptr;
 }
 
-// Only the reads that take something (the receiver, the transmitter's
-// interrupt, the modem status deltas) change what the chip raises, and the
-// first access, which plugs the line in.
+// Only the reads that take something (a received byte, the transmitter's
+// interrupt, modem status deltas) change what the chip raises, and the
+// first access, which plugs the line in; the others leave the IRQ output
+// as it is.
 uint8_t Uart8250::read(uint16_t port)
 {
     if (plug_ != Plug::Plugged)
         return readUnplugged(port);
     uint8_t value;
     switch (port - base_) {
-    case Data:
-        value = divisorLatch() ? static_cast<uint8_t>(divisor_) : readReceiver();
+    case Data: {
+        if (divisorLatch())
+            return static_cast<uint8_t>(divisor_);
+        bool wasReady = dataReady_;
+        value = readReceiver();
+        if (!wasReady && !dataReady_)
+            return value;
         break;
+    }
     case InterruptEnable:
         return divisorLatch() ? static_cast<uint8_t>(divisor_ >> 8) : interruptEnable_;
     case Identification:
         value = readIdentification();
+        if (value != HoldingEmptyPending)
+            return value;
         break;
     case LineControl:
         return lineControl_;
@@ -114,6 +123,8 @@ uint8_t Uart8250::read(uint16_t port)
         return readLineStatus();
     case ModemStatus:
         value = readModemStatus();
+        if (!(value & ModemStatusChanges))
+            return value;
         break;
     default:
         return scratch_;
