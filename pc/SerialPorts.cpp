@@ -87,6 +87,8 @@ void serviceAll(PointKind kind)
                 port->service();
     if (DeliverPendingInterrupts())
         MarkInterruptRaised();
+    else
+        ForgetLoweredInterrupts();
 }
 
 void prepareAllForIdle()

@@ -79,6 +79,10 @@ inline void MarkNews() { accessPoints.news = true; }
 // An interrupt line is raised (or may be: a source that is asked): the
 // first access point with interrupts enabled walks the devices.
 inline void MarkInterruptRaised() { accessPoints.interruptRaised = true; }
+// After a delivery that left no line raised (and no source to ask): a line
+// raised and lowered again on the way (by the handler's own accesses) leaves
+// nothing for the next access point.
+inline void ForgetLoweredInterrupts() { accessPoints.interruptRaised = false; }
 
 // Host descriptors an idle wait also wakes on (readable).
 void AddIdleDescriptor(int fd);
