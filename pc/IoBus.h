@@ -28,14 +28,14 @@ IoDevice* DeviceAbove(uint16_t port);
 
 inline IoDevice* DeviceFor(uint16_t port) { return port < DecodedPorts ? decodedPorts[port] : DeviceAbove(port); }
 
-inline uint8_t InPort(uint16_t port)   // an unclaimed port reads FFh
+[[gnu::always_inline]] inline uint8_t InPort(uint16_t port)   // an unclaimed port reads FFh
 {
     ServeAccessPoint();
     IoDevice* device = DeviceFor(port);
     return device ? device->read(port) : 0xFF;
 }
 
-inline void OutPort(uint16_t port, uint8_t value)
+[[gnu::always_inline]] inline void OutPort(uint16_t port, uint8_t value)
 {
     if (IoDevice* device = DeviceFor(port))
         device->write(port, value);
