@@ -19,8 +19,9 @@
 namespace {
 
 constexpr double TimingsMs = 222 + 667 * 2;
-// Room for a loaded machine; the idle calls alone once added 260 ms.
-constexpr double LeewayMs = 150;
+// Room for a loaded machine (a core shared four ways adds about 150 ms);
+// the idle calls alone once added 260 ms.
+constexpr double LeewayMs = 240;
 
 TEST(RipWaitTimingTest, ASilentCallerWaitsOnlyAsLongAsTheRoundsSay)
 {
