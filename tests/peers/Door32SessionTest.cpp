@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <regex>
+#include <string>
+#include <vector>
 
 #include "host/TelnetFilter.h"
 #include "tests/support/PeerHarness.h"
@@ -18,6 +19,29 @@ namespace {
 
 constexpr char IAC = '\xff', WILL = '\xfb', DO = '\xfd', DONT = '\xfe';
 constexpr char Echo = 1, WindowSize = 31;
+
+// The status line shows the node, some spaces, then the minutes left as
+// MM:SS with MM one of the given prefixes (the clock may have ticked once).
+bool showsNodeAndMinutes(const std::string& screen, const std::string& node,
+                         const std::vector<std::string>& minutes)
+{
+    for (size_t at = screen.find(node); at != std::string::npos; at = screen.find(node, at + 1)) {
+        size_t time = at + node.size();
+        if (time >= screen.size() || screen[time] != ' ')
+            continue;
+        while (time < screen.size() && screen[time] == ' ')
+            ++time;
+        for (const std::string& prefix : minutes) {
+            if (screen.compare(time, prefix.size(), prefix) != 0)
+                continue;
+            size_t seconds = time + prefix.size();
+            if (seconds + 1 < screen.size() && screen[seconds] >= '0' && screen[seconds] <= '5' &&
+                screen[seconds + 1] >= '0' && screen[seconds + 1] <= '9')
+                return true;
+        }
+    }
+    return false;
+}
 
 std::string command(char verb, char option) { return std::string{IAC, verb, option}; }
 
@@ -95,7 +119,7 @@ TEST(Door32SessionTest, ATelnetSocketFromTheDropFileCarriesTheWholeSession)
     // Node and time on the sysop's status line come from the file.
     std::string local = PlainText(door.doorOutput());
     EXPECT_NE(local.find("TAWNY OWL"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(local, std::regex("Node 7 +4[12]:[0-5][0-9]"))) << Printable(door.doorOutput());
+    EXPECT_TRUE(showsNodeAndMinutes(local, "Node 7", {"41:", "42:"})) << Printable(door.doorOutput());
     EXPECT_EQ(local.find("not available"), std::string::npos) << local;
 
     // The connection is the BBS's again, open both ways, its flags as found.
