@@ -110,10 +110,8 @@ Outcome RunProgram(const std::function<void()>& body)
             returned = true;
         });
         outcome.ending = returned ? Ending::Returned : Ending::Halted;
-    } catch (const std::runtime_error& error) {
+    } catch (const pc::ClockLimitReached&) {
         // Only the test clock's limit is an expected way out.
-        if (std::string_view(error.what()).find("test clock") == std::string_view::npos)
-            throw;
         outcome.ending = Ending::Waited;
     }
     showOutcome(outcome);

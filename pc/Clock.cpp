@@ -86,7 +86,12 @@ void AdvanceClock(uint64_t milliseconds)
 {
     testMs += milliseconds;
     if (testMs > testLimitMs)
-        throw std::runtime_error("the clock ran past its limit: the program waited for input that never came");
+        throw ClockLimitReached();
+}
+
+ClockLimitReached::ClockLimitReached()
+    : std::runtime_error("the clock ran past its limit: the program waited for input that never came")
+{
 }
 
 void SetTestClockLimit(uint64_t milliseconds) { testLimitMs = milliseconds; }

@@ -3,6 +3,7 @@
 // moves only when told (delays and idle waits advance it), for tests and
 // for the preview, which runs the door's delays at once.
 #include <cstdint>
+#include <stdexcept>
 
 namespace pc {
 
@@ -22,8 +23,11 @@ uint64_t MonotonicMs();
 void UseTestClock(CalendarDate date, TimeOfDay time);
 void UseHostClock();
 bool UsingTestClock();
-// Moves the test clock; past the limit it throws, so that a program waiting
-// for input that never comes fails instead of hanging.
+// Moves the test clock; past the limit it throws ClockLimitReached, so that a
+// program waiting for input that never comes fails instead of hanging.
+struct ClockLimitReached : std::runtime_error {
+    ClockLimitReached();
+};
 void AdvanceClock(uint64_t milliseconds);
 void SetTestClockLimit(uint64_t milliseconds);
 
