@@ -34,6 +34,10 @@ public:
         inner_->setModemControl(dataTerminalReady, requestToSend);
     }
     bool awaitCaller(int ms) override { return inner_->awaitCaller(ms); }
+    std::string awaitedCaller() const override { return inner_->awaitedCaller(); }
+    bool isControllingTerminal() const override { return inner_->isControllingTerminal(); }
+    void hangUp() override { inner_->hangUp(); }
+    void inputReadable() override { inner_->inputReadable(); }
 
 private:
     enum class Sequence { None, Escape, EscapeIntermediate, ControlSequence };

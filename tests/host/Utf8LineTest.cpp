@@ -121,4 +121,28 @@ TEST(Utf8Line, ALineThatTakesNoMoreHoldsTheRestOfACharacter)
     EXPECT_EQ(w.line.pendingOutput(), 0u);
 }
 
+// What the wrapped line is beyond its bytes: the caller it waits for, the
+// terminal it is, its hang-up and its wake-ups.
+struct ListeningTerminal : host::MemoryLine {
+    std::string awaitedCaller() const override { return "127.0.0.1:2323"; }
+    bool isControllingTerminal() const override { return true; }
+    void hangUp() override { ++hangUps; }
+    void inputReadable() override { ++wakeUps; }
+    int hangUps = 0;
+    int wakeUps = 0;
+};
+
+TEST(Utf8Line, TheWrappedLineAnswersForWhatItIs)
+{
+    auto inner = std::make_unique<ListeningTerminal>();
+    ListeningTerminal* wire = inner.get();
+    host::Utf8Line line(std::move(inner));
+    EXPECT_EQ(line.awaitedCaller(), "127.0.0.1:2323");
+    EXPECT_TRUE(line.isControllingTerminal());
+    line.hangUp();
+    line.inputReadable();
+    EXPECT_EQ(wire->hangUps, 1);
+    EXPECT_EQ(wire->wakeUps, 1);
+}
+
 } // namespace
