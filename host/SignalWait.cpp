@@ -59,15 +59,13 @@ int TakePendingSignal()
     return signal;
 }
 
-int PeekPendingSignal() { return pendingSignal.load(); }
-
 void RaiseOnPendingSignal(volatile std::sig_atomic_t* flag)
 {
     raisedFlag = flag;
     if (flag && SignalPending())
         *flag = 1;
 }
-bool SignalPending() { return PeekPendingSignal() != 0; }
+bool SignalPending() { return pendingSignal.load() != 0; }
 
 bool WaitForDescriptor(int fd, short events, int ms)
 {

@@ -14,8 +14,7 @@ void PrepareSignalWake();
 void RecordEndingSignal(int signal);
 
 int TakePendingSignal();   // 0 when none
-int PeekPendingSignal();   // the same, left pending
-bool SignalPending();
+bool SignalPending();      // one is recorded and not yet taken
 
 // A flag of the caller's that RecordEndingSignal also raises (it is never
 // cleared here), so that a check at every defined point costs one load and

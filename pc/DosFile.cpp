@@ -266,8 +266,7 @@ bool DosFileExists(std::string_view dosName)
 
 bool DosDirectoryExists(std::string_view dosName)
 {
-    struct stat info {};
-    return ::stat(HostPath(dosName).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return isDirectory(HostPath(dosName));
 }
 
 uint64_t FileBytesRead() { return bytesReadSequentially; }

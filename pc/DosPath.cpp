@@ -50,7 +50,7 @@ std::vector<std::string> splitComponents(std::string_view path)
     std::vector<std::string> parts;
     std::string current;
     for (char c : path) {
-        if (c == '\\' || c == '/') {
+        if (IsPathSeparator(c)) {
             if (!current.empty())
                 parts.push_back(std::move(current));
             current.clear();
@@ -84,7 +84,7 @@ std::vector<std::string> resolvedInsideDrive(const std::vector<std::string>& com
 std::string mappedPath(std::string_view dosPath)
 {
     std::string base;
-    bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
+    bool absolute = !dosPath.empty() && IsPathSeparator(dosPath[0]);
     bool onDrive = false;
     if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dosPath[0])));

@@ -57,7 +57,7 @@ public:
     void write(uint16_t port, uint8_t value) override
     {
         // A mask or an end of interrupt may let a raised line through.
-        if (!sources.empty() || raisedLines() != 0)
+        if (needsWatching(raisedLines()))
             MarkInterruptRaised();
         Controller& chip = chipAt(port);
         if (port & 1) {
@@ -71,6 +71,9 @@ public:
         else if ((value & 0x18) == ReadRegisterCommand && (value & 0x02))
             chip.readInService = (value & ReadInServiceBit) != 0;
     }
+
+    // A source connected or a line raised: the defined points must look.
+    bool needsWatching(uint16_t lines) const { return lines != 0 || !sources.empty(); }
 
     uint16_t raisedLines() const
     {
@@ -173,7 +176,7 @@ void ConnectIrqOutputs(const uint8_t* outputs, const uint16_t* linesOf)
     MarkInterruptRaised();
 }
 
-bool InterruptsNeedWatching() { return !controllers.sources.empty() || controllers.raisedLines() != 0; }
+bool InterruptsNeedWatching() { return controllers.needsWatching(controllers.raisedLines()); }
 
 bool DeliverPendingInterrupts()
 {
@@ -181,7 +184,7 @@ bool DeliverPendingInterrupts()
         uint16_t lines = controllers.raisedLines();
         int line = controllers.nextLine(lines);
         if (line < 0)
-            return lines != 0 || !controllers.sources.empty();
+            return controllers.needsWatching(lines);
         controllers.markInService(line);
         DispatchHardwareInterrupt(vectorFor(line));
     }

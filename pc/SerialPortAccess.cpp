@@ -105,8 +105,8 @@ bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience)
         if (patience == Patience::WhileCarrier) {
             // Also given up when the line has taken nothing for a while: a
             // caller who stopped reading must not hold the end for ever.
-            if (heldOutput(port) != held) {
-                held = heldOutput(port);
+            if (std::size_t now = heldOutput(port); now != held) {
+                held = now;
                 lastProgress = MonotonicMs();
             }
             if (!Carrier(port) || MonotonicMs() - lastProgress >= StalledLineMs)

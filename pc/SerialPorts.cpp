@@ -70,7 +70,7 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
     std::string problem;
     std::unique_ptr<host::SerialLine> line;
     std::string inherited = InheritedLineSetting(index);
-    if (auto spec = host::ParseLineSpec(setting.empty() && !inherited.empty() ? inherited : setting, index, problem))
+    if (auto spec = host::ParseLineSpec(setting.empty() ? inherited : setting, index, problem))
         line = host::OpenLine(*spec, problem);
     if (!line)
         reportUnusable(index, setting, problem);

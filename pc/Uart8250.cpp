@@ -68,11 +68,12 @@ bool Uart8250::claims(uint16_t port) const { return port >= base_ && port < base
 inline uint8_t Uart8250::pendingIdentification() const
 {
     // Line status errors never arise: the wire neither overruns nor garbles.
-    if ((interruptEnable_ & ReceivedDataInterrupt) && dataReady_)
+    uint8_t active = interruptEnable_ & pendingConditions();
+    if (active & ReceivedDataInterrupt)
         return ReceivedDataPending;
-    if ((interruptEnable_ & HoldingEmptyInterrupt) && transmitterInterrupt_)
+    if (active & HoldingEmptyInterrupt)
         return HoldingEmptyPending;
-    if ((interruptEnable_ & ModemStatusInterrupt) && (modemStatus_ & ModemStatusChanges))
+    if (active & ModemStatusInterrupt)
         return ModemStatusPending;
     return NoInterruptPending;
 }
