@@ -119,7 +119,7 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
 // The sink cat writes to: the same kind of line the door's caller is on.
 class CatSink {
 public:
-    explicit CatSink(Transport transport) : transport_(transport)
+    explicit CatSink(Transport transport)
     {
         if (transport == Transport::Pty) {
             pty_ = std::make_unique<TestPty>();
@@ -168,7 +168,6 @@ public:
     PeerEnd& reader() { return reader_; }
 
 private:
-    Transport transport_;
     std::unique_ptr<TestPty> pty_;
     int listener_ = -1;
     sockaddr_in address_{};

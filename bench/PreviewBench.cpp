@@ -51,7 +51,7 @@ int main()
         return 1;
     ReportBenchResult("preview of the demo, 3 pages (median)", medianSeconds(previewCommand(drive)) * 1000, "ms");
 
-    kestriva::ConfigRecord slow = kestriva::SampleConfig("C:\\KESTRIVA\\", "C:\\KESTRIVA\\LASTCALL.ANS");
+    kestriva::ConfigRecord slow = kestriva::SampleConfig("C:\\KESTRIVA\\");
     slow.FlashDelay = 2000;
     slow.PromptDelay = 5000;
     kestriva::ConfigImage image = kestriva::EncodeConfigRecord(slow);

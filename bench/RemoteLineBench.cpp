@@ -1,15 +1,10 @@
 // The real door with a caller on a pty: how many write calls the sysop's
 // screen costs per byte (its rate against cat is CallerStreamBench's), and
 // the CPU the door uses while a connected caller sits still.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "bench/BenchReport.h"
@@ -54,7 +49,6 @@ bool waitForMarker(DoorUnderTest& door, std::string_view marker, int ms)
 }
 
 struct DisplayRun {
-    double seconds = 0;
     std::size_t bytes = 0;
     long writes = 0;
 };
@@ -62,7 +56,7 @@ struct DisplayRun {
 DisplayRun doorDisplay(const std::string& screen)
 {
     PeerSetup setup = StandardSetup();
-    setup.screen = screen + "\x1a";
+    setup.screen = screen;
     DoorUnderTest door(Transport::Pty, setup);
     DisplayRun run;
     if (!door.start() || !door.waitForCaller(RipQuery))
@@ -70,12 +64,10 @@ DisplayRun doorDisplay(const std::string& screen)
     door.caller().type("RIPSCRIP015400");
     if (!door.waitForCaller(ScreenTitle))
         throw std::runtime_error("the screen did not come");
-    auto start = Clock::now();
     long writesBefore = writeCalls(door.pid());
     std::size_t first = door.caller().received().find(ScreenTitle);
     if (!waitForMarker(door, ScreenEnd, 120000))
         throw std::runtime_error("the screen did not end");
-    run.seconds = secondsSince(start);
     run.writes = writeCalls(door.pid()) - writesBefore;
     run.bytes = door.caller().received().find(ScreenEnd) - first;
     door.caller().hangUp();
@@ -119,7 +111,7 @@ double cpuAtPrompt(uint8_t effect, uint16_t delay)
 double cpuInKeyWait(const std::string& screen)
 {
     PeerSetup setup = StandardSetup();
-    setup.screen = screen + "\x1a";
+    setup.screen = screen;
     DoorUnderTest door(Transport::Pty, setup);
     if (!door.start() || !door.waitForCaller(RipQuery))
         throw std::runtime_error("the door did not start");
@@ -139,7 +131,6 @@ double cpuInKeyWait(const std::string& screen)
 int main()
 {
     std::string screen = LargeScreen(ScreenBytes);
-    screen.pop_back();   // without its Ctrl-Z: the display adds it
 
     DisplayRun door = doorDisplay(screen);
     ReportBenchResult("write calls per byte of the screen", static_cast<double>(door.writes) / door.bytes,

@@ -11,6 +11,10 @@ namespace kestriva {
 
 constexpr std::size_t ConfigRecordSize = 2357;
 constexpr const char* ConfigFileName = "KESTRIVA.DAT";
+// The door control file in the record's files path; the door reads it from
+// a folder of at most ControlFolderLimit characters (a longer path is cut).
+inline constexpr const char* ControlFileName = "KESTRIVA.CTL";
+inline constexpr std::size_t ControlFolderLimit = 67;
 
 // A length-prefixed text of at most 255 characters. All 255 character bytes
 // are kept, so that bytes after the length survive a read and a write.

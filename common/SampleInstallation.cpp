@@ -12,7 +12,7 @@ constexpr uint16_t FirstRow = 6, LastRow = 21;
 
 } // namespace
 
-ConfigRecord SampleConfig(std::string_view filesPath, std::string_view screenFile)
+ConfigRecord SampleConfig(std::string_view filesPath)
 {
     ConfigRecord c;
     c.FilesPath.assign(filesPath);
@@ -29,7 +29,7 @@ ConfigRecord SampleConfig(std::string_view filesPath, std::string_view screenFil
     c.LogonColumn = LogonColumn;
     c.LogoffColumn = LogoffColumn;
     c.TimesColumn = TimesColumn;
-    c.ScreenFile.assign(screenFile);
+    c.ScreenFile.assign(std::string(filesPath) + SampleScreenName);
     c.HiddenFlag = 0;
     c.LocalCallText.assign("LOCAL");
     c.NewCallText.assign("NEW");

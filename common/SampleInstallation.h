@@ -12,11 +12,10 @@ namespace kestriva {
 
 inline constexpr const char* ProgramVersion = "1.1";
 inline constexpr const char* SampleScreenName = "LASTCALL.ANS";
-inline constexpr const char* ControlFileName = "KESTRIVA.CTL";
 
 // The record for the sample screen, with the given files path (ending in
-// its separator) and screen file.
-ConfigRecord SampleConfig(std::string_view filesPath, std::string_view screenFile);
+// its separator); the screen file is SampleScreenName in that folder.
+ConfigRecord SampleConfig(std::string_view filesPath);
 
 // The sysop's screen: a title box, column headings over the list area and
 // a frame, ended by Ctrl-Z.

@@ -137,7 +137,7 @@ void DoorMain()
     flow.doorDirectory = pc::ParamStr(1);
     DoorConfig = kestriva::ReadConfigFile(flow.doorDirectory + kestriva::ConfigFileName);
     takeWorkingCopies();
-    DoorStart(DoorConfig.FilesPath.value() + "KESTRIVA.CTL");
+    DoorStart(DoorConfig.FilesPath.value() + kestriva::ControlFileName);
 
     LastCallersFile callers;
     callers.open(LastCallersFileName(flow.remoteAccessDirectory));

@@ -1,6 +1,7 @@
 #include "preview/PreviewOptions.h"
 
 #include <charconv>
+#include <chrono>
 #include <string_view>
 
 namespace preview {
@@ -15,8 +16,6 @@ std::optional<long> wholeNumber(std::string_view text)
     return value;
 }
 
-bool leapYear(long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 // YYYY-MM-DD, a real day within the years a DOS clock can hold.
 std::optional<pc::CalendarDate> calendarDate(std::string_view text)
 {
@@ -25,11 +24,13 @@ std::optional<pc::CalendarDate> calendarDate(std::string_view text)
     auto year = wholeNumber(text.substr(0, 4));
     auto month = wholeNumber(text.substr(5, 2));
     auto day = wholeNumber(text.substr(8, 2));
-    if (!year || !month || !day || *year < 1980 || *year > 2099 || *month < 1 || *month > 12 || *day < 1)
+    if (!year || !month || !day || *year < 1980 || *year > 2099 || *month < 1 || *month > 12 || *day < 1 ||
+        *day > 31)
         return std::nullopt;
-    constexpr int DaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    long days = DaysInMonth[*month - 1] + (*month == 2 && leapYear(*year) ? 1 : 0);
-    if (*day > days)
+    std::chrono::year_month_day calendar{std::chrono::year(static_cast<int>(*year)),
+                                         std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*day))};
+    if (!calendar.ok())
         return std::nullopt;
     pc::CalendarDate date;
     date.year = static_cast<uint16_t>(*year);

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,13 +146,10 @@ void startClock(const PreviewOptions& options)
     if (options.date) {
         date = *options.date;
     } else {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        date = pc::CalendarDate{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-                                static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_wday)};
-        time = pc::TimeOfDay{static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-                             static_cast<uint16_t>(local.tm_sec), 0};
+        pc::UseHostClock();
+        date = pc::GetDate();
+        time = pc::GetTime();
+        time.hundredths = 0;
     }
     pc::UseTestClock(date, time);
     pc::SetTestClockLimit(LongestRunMs);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/ConfigRecord.h"
 #include "local/TextHelpers.h"
 #include "pc/DosFile.h"
 #include "pc/DosPath.h"
@@ -253,7 +254,7 @@ std::string ControlFileNameWithSuffix(std::string_view controlFile, std::string_
     std::size_t dot = fileName.find_last_of('.');
     std::string_view baseName = fileName.substr(0, dot);
     std::string_view extension = dot == std::string_view::npos ? std::string_view{} : fileName.substr(dot);
-    return std::string(directory.substr(0, 67)) + std::string(baseName.substr(0, 8)) + std::string(suffix) +
+    return std::string(directory.substr(0, kestriva::ControlFolderLimit)) + std::string(baseName.substr(0, 8)) + std::string(suffix) +
            std::string(extension.substr(0, 4));
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "local/TextHelpers.h"
-#include "pc/Console.h"
 #include "pc/InheritedLines.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
@@ -48,8 +47,7 @@ uint8_t Door32GraphicsLevel(int32_t emulation)
 void ReadDoor32Sys()
 {
     DropFileLines lines;
-    pc::crt::WriteLn("Opening \"DOOR32.SYS\".");
-    lines.openOrFail(FileName, "Cannot load DOOR32.SYS");
+    lines.openWithNotice(FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS");
 
     int32_t commType = ReadNumber(lines.line(1));
     int32_t handle = ReadNumber(lines.line(HandleLine));

@@ -4,20 +4,11 @@
 #include <string>
 
 #include "local/TextHelpers.h"
-#include "pc/Console.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 #include "runtime/DropFileRules.h"
 
 namespace {
-
-// Shows the reader's notice and opens its file, or ends the door.
-void openWithNotice(DropFileLines& lines, std::string_view fileName, std::string_view notice,
-                    std::string_view errorMessage)
-{
-    pc::crt::WriteLn(notice);
-    lines.openOrFail(fileName, errorMessage);
-}
 
 uint8_t portNumber(const std::string& line) { return static_cast<uint8_t>(ReadNumber(line)); }
 int16_t minutesNumber(const std::string& line) { return static_cast<int16_t>(ReadNumber(line)); }
@@ -35,7 +26,7 @@ uint8_t DoorSysComPort(std::string_view line)
 void ReadDoorSys()
 {
     DropFileLines lines;
-    openWithNotice(lines, "DOOR.SYS", "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS");
+    lines.openWithNotice("DOOR.SYS", "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS");
 
     DoorSession.ComPort = DoorSysComPort(lines.line(1));
     DoorSession.LocalMode = DoorSession.ComPort == 0;
@@ -49,7 +40,7 @@ void ReadDoorSys()
 void ReadSfDoorsDat()
 {
     DropFileLines lines;
-    openWithNotice(lines, "SFDOORS.DAT", "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT");
+    lines.openWithNotice("SFDOORS.DAT", "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT");
 
     StoreSplitName(UpperCaseText(lines.line(2)), DoorSession.UserFirstName, DoorSession.UserLastName);
     DoorSession.BaudRate = ReadNumber(lines.line(5));
@@ -66,7 +57,7 @@ void ReadJumperDat()
 {
     DoorSession.LocalMode = false;
     DropFileLines lines;
-    openWithNotice(lines, "JUMPER.DAT", "Opening JUMPER.DAT", "Cannot open JUMPER.DAT");
+    lines.openWithNotice("JUMPER.DAT", "Opening JUMPER.DAT", "Cannot open JUMPER.DAT");
 
     StoreSessionText(DoorSession.UserFirstName, lines.line(5));
     StoreSessionText(DoorSession.UserLastName, lines.line(6));
@@ -91,7 +82,7 @@ void ReadTribbsSys()
 {
     DoorSession.LocalMode = false;
     DropFileLines lines;
-    openWithNotice(lines, "TRIBBS.SYS", "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS");
+    lines.openWithNotice("TRIBBS.SYS", "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS");
 
     StoreSplitName(UpperCaseText(lines.line(2)), DoorSession.UserFirstName, DoorSession.UserLastName);
     DoorSession.GraphicsLevel = lines.line(6) == "Y" ? 3 : 1;

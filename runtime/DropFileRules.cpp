@@ -1,5 +1,6 @@
 #include "runtime/DropFileRules.h"
 
+#include "pc/Console.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 
@@ -98,6 +99,13 @@ void DropFileLines::openOrFail(std::string_view fileName, std::string_view error
 {
     if (!open(fileName))
         DoorFatalError(errorMessage);
+}
+
+void DropFileLines::openWithNotice(std::string_view fileName, std::string_view notice,
+                                   std::string_view errorMessage)
+{
+    pc::crt::WriteLn(notice);
+    openOrFail(fileName, errorMessage);
 }
 
 std::string DropFileLines::next()

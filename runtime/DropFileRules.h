@@ -30,6 +30,8 @@ public:
     // Opens DropFilePath + fileName or ends the door through DoorFatalError
     // with errorMessage.
     void openOrFail(std::string_view fileName, std::string_view errorMessage);
+    // Shows the reader's notice on the local screen, then openOrFail.
+    void openWithNotice(std::string_view fileName, std::string_view notice, std::string_view errorMessage);
     // The next line, at most 255 characters; empty once the file is done.
     std::string next();
     // Skips lines up to and including line number lineNumber (1-based) and

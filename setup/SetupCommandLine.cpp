@@ -14,9 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The door reads its control file from a folder of at most this many
-// characters (a longer files path is cut).
-constexpr std::size_t FilesPathLimit = 67;
 
 constexpr const char* Usage =
     "Usage: kestriva-setup              edit KESTRIVA.DAT in the current directory\n"
@@ -51,14 +48,14 @@ int InitInstallation(const std::string& directory, std::string& report)
     while (folderText.size() > 1 && folderText.back() == '/')
         folderText.pop_back();
     std::string filesPath = folderText == "/" ? "/" : folderText + "/";
-    if (filesPath.size() > FilesPathLimit) {
-        report = "kestriva-setup: " + filesPath + " is longer than " + std::to_string(FilesPathLimit) +
+    if (filesPath.size() > ControlFolderLimit) {
+        report = "kestriva-setup: " + filesPath + " is longer than " + std::to_string(ControlFolderLimit) +
                  " characters: the door could not find its control file there; nothing was written.\n";
         return 1;
     }
     fs::create_directories(folder, error);
 
-    ConfigImage image = EncodeConfigRecord(SampleConfig(filesPath, filesPath + SampleScreenName));
+    ConfigImage image = EncodeConfigRecord(SampleConfig(filesPath));
     const std::vector<InstallationFile> files = {
         {ConfigFileName, std::string(image.begin(), image.end())},
         {ControlFileName, ControlFileTemplate()},

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         fs::create_directories(drive / "RA");
 
         kestriva::ConfigImage image =
-            kestriva::EncodeConfigRecord(kestriva::SampleConfig("C:\\KESTRIVA\\", "C:\\KESTRIVA\\LASTCALL.ANS"));
+            kestriva::EncodeConfigRecord(kestriva::SampleConfig("C:\\KESTRIVA\\"));
         writeFile(drive / "KESTRIVA" / "KESTRIVA.DAT", std::string(image.begin(), image.end()));
         writeFile(drive / "KESTRIVA" / "KESTRIVA.CTL", demo::DemoControlFile());
         writeFile(drive / "KESTRIVA" / "LASTCALL.ANS", kestriva::SampleScreen());
