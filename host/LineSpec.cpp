@@ -3,12 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
-
 #include "host/SocketLine.h"
 #include "host/StdioLine.h"
 #include "host/TelnetFilter.h"
 #include "host/TermiosLine.h"
+#include "host/WholeNumber.h"
 
 namespace host {
 namespace {
@@ -21,18 +20,9 @@ constexpr std::string_view DefaultListenHost = "127.0.0.1";
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-std::optional<long> parseNumber(std::string_view text)
-{
-    long value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 std::optional<uint16_t> parsePort(std::string_view text, bool zeroAllowed, std::string& problem)
 {
-    auto value = parseNumber(text);
+    auto value = ParseWholeNumber(text);
     if (!value || *value < (zeroAllowed ? 0 : 1) || *value > 65535) {
         problem = "\"" + std::string(text) + "\" is not a TCP port number";
         return std::nullopt;
@@ -109,7 +99,7 @@ std::optional<LineSpec> ParseLineSpec(std::string_view setting, int portIndex, s
     }
     if (startsWith(rest, DescriptorPrefix)) {
         rest.remove_prefix(DescriptorPrefix.size());
-        auto number = parseNumber(rest);
+        auto number = ParseWholeNumber(rest);
         if (!number || *number < 0 || *number > 1 << 20) {
             problem = "fd: needs a descriptor number";
             return std::nullopt;

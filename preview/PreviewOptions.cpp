@@ -1,29 +1,21 @@
 #include "preview/PreviewOptions.h"
 
-#include <charconv>
 #include <chrono>
 #include <string_view>
 
+#include "host/WholeNumber.h"
+
 namespace preview {
 namespace {
-
-std::optional<long> wholeNumber(std::string_view text)
-{
-    long value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // YYYY-MM-DD, a real day within the years a DOS clock can hold.
 std::optional<pc::CalendarDate> calendarDate(std::string_view text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
-    auto year = wholeNumber(text.substr(0, 4));
-    auto month = wholeNumber(text.substr(5, 2));
-    auto day = wholeNumber(text.substr(8, 2));
+    auto year = host::ParseWholeNumber(text.substr(0, 4));
+    auto month = host::ParseWholeNumber(text.substr(5, 2));
+    auto day = host::ParseWholeNumber(text.substr(8, 2));
     if (!year || !month || !day || *year < 1980 || *year > 2099 || *month < 1 || *month > 12 || *day < 1 ||
         *day > 31)
         return std::nullopt;
@@ -88,7 +80,7 @@ std::optional<PreviewOptions> ParsePreviewOptions(const std::vector<std::string>
             }
             options.lastCallers = value;
         } else if (name == "--page") {
-            auto page = wholeNumber(value);
+            auto page = host::ParseWholeNumber(value);
             if (!page || *page < 1 || *page > 1000000) {
                 problem = "--page " + value + " is not a page number (1, 2, ...)";
                 return std::nullopt;
