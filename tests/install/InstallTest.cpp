@@ -3,7 +3,6 @@
 // shared files; --help and --version of both programs; kestriva-setup
 // --init writing a first installation that never overwrites a file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -23,19 +22,9 @@ namespace {
 const std::string BuildDir = KESTRIVA_BUILD_DIR;
 const std::string SourceDir = KESTRIVA_SOURCE_DIR;
 
-struct CommandRun {
-    int code = -1;
-    std::string output;   // standard output and error together
-};
+using testing_support::CommandRun;
 
-CommandRun run(const std::string& command)
-{
-    CommandRun result;
-    int status = -1;
-    result.output = testing_support::CommandOutput(command + " 2>&1 </dev/null", &status);
-    result.code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+CommandRun run(const std::string& command) { return testing_support::RunCommand(command); }
 
 // True when a comment line (";" first) of the control file names the word.
 bool explainedInAComment(const std::string& control, const std::string& word)
@@ -53,7 +42,7 @@ bool explainedInAComment(const std::string& control, const std::string& word)
     return false;
 }
 
-std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+std::string shellQuoted(const std::string& text) { return testing_support::ShellQuoted(text); }
 
 } // namespace
 
