@@ -1,9 +1,14 @@
 // tools/install-packages deciding what to do on a machine played by fake
-// commands first on PATH: `id -u` gives the user, `dpkg-query` knows which
-// packages are installed, `sudo -n` works or asks for a password, and
-// `apt-get` only writes down how it was called.
+// commands, the only ones on PATH beside bash, awk, grep and true: `id -u` gives
+// the user, `dpkg-query` knows which packages are installed, `sudo -n`
+// works, asks for a password or is not there, and `apt-get` only writes
+// down how it was called.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +55,20 @@ const char* const FakeAptGet = R"(#!/bin/sh
 echo "${FAKE_VIA:-root} apt-get $*" >>"$FAKE_LOG"
 )";
 
+// The program's file in the first folder of PATH that holds it.
+std::string programOnPath(const std::string& name)
+{
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find(':', start), path.size());
+        fs::path candidate = fs::path(path.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return name;
+}
+
 std::string removed(std::string list, const std::vector<std::string>& packages)
 {
     list = " " + list + " ";
@@ -61,13 +80,15 @@ std::string removed(std::string list, const std::vector<std::string>& packages)
 struct Machine {
     const char* name;
     const char* uid;
-    const char* sudo;                     // "works" or "asks"
+    const char* sudo;                     // "works", "asks" or "none" (not installed)
     std::vector<std::string> missing;     // of the build and test groups
     const char* groups;
     int code;
     const char* output;                   // the script's whole output
     const char* aptCalls;                 // what apt-get wrote down
 };
+
+void PrintTo(const Machine& machine, std::ostream* out) { *out << machine.name; }
 
 class InstallPackagesTest : public ::testing::TestWithParam<Machine> {};
 
@@ -77,15 +98,20 @@ TEST_P(InstallPackagesTest, InstallsWhatIsMissingOrNamesTheCommand)
     ScratchDirectory scratch("install-packages");
     for (const auto& [name, text] : {std::pair{"id", FakeId}, {"dpkg-query", FakeDpkgQuery},
                                      {"sudo", FakeSudo}, {"apt-get", FakeAptGet}}) {
+        if (name == std::string("sudo") && machine.sudo == std::string("none"))
+            continue;
         std::string path = scratch.write(std::string("bin/") + name, text);
         fs::permissions(path, fs::perms::owner_all);
+    }
+    for (const char* tool : {"bash", "awk", "grep", "true"}) {
+        fs::create_symlink(programOnPath(tool), scratch.file(std::string("bin/") + tool));
     }
     std::string everything = RunCommand(ShellQuoted(Script) + " --list build test").output;
     everything.pop_back();
     std::string installed = removed(everything, machine.missing);
 
     std::string log = scratch.file("apt-calls");
-    CommandRun run = RunCommand("PATH=" + ShellQuoted(scratch.file("bin")) + ":\"$PATH\" FAKE_UID=" + machine.uid +
+    CommandRun run = RunCommand("PATH=" + ShellQuoted(scratch.file("bin")) + " FAKE_UID=" + machine.uid +
                                 " FAKE_SUDO=" + machine.sudo + " FAKE_INSTALLED=" + ShellQuoted(installed) +
                                 " FAKE_LOG=" + ShellQuoted(log) + " " + ShellQuoted(Script) + " " + machine.groups);
     EXPECT_EQ(run.code, machine.code);
@@ -102,6 +128,8 @@ const Machine Machines[] = {
      "sudo apt-get update -q\nsudo apt-get install -y -q --no-install-recommends libtermkey-dev libgtest-dev\n"},
     {"UserWithoutSudoGetsTheCommand", "1000", "asks", {"libtermkey-dev", "libgtest-dev"}, "build test", 1,
      "Missing Debian packages; install them with: sudo apt-get install libtermkey-dev libgtest-dev\n", ""},
+    {"UserOnAMachineWithoutSudoGetsTheCommand", "1000", "none", {"libtermkey-dev"}, "build", 1,
+     "Missing Debian packages; install them with: su -c 'apt-get install libtermkey-dev'\n", ""},
     {"NothingMissingDoesNothing", "1000", "asks", {}, "build test", 0, "", ""},
     // Building asks for no package that only the tests use.
     {"BuildingNeedsNoTestPackage", "1000", "asks", {"libgtest-dev", "libpng-dev", "python3-pyte", "lintian"}, "build",
