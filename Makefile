@@ -60,6 +60,7 @@ fuzz:
 # Injects the faults of tools/mutants/faults one at a time into a scratch
 # copy in build-mutants and says which of them no test caught (not in CI).
 mutants:
+	@./tools/install-packages build test
 	./tools/mutants/run build-mutants
 
 clean:
