@@ -4,7 +4,7 @@
 # as Debian has them.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestriva)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${kestriva_version})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(KESTRIVA_MAINTAINER "KESTRIVA developers <kestriva@example.org>" CACHE STRING "The package's Maintainer field")
