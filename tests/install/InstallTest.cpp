@@ -3,15 +3,14 @@
 // shared files; --help and --version of both programs; kestriva-setup
 // --init writing a first installation that never overwrites a file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 
 #include "common/ConfigRecord.h"
 #include "common/SampleInstallation.h"
+#include "tests/support/FreshInstallationSession.h"
 #include "tests/support/HostCommand.h"
-#include "tests/support/PeerHarness.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace fs = std::filesystem;
@@ -23,19 +22,9 @@ namespace {
 const std::string BuildDir = KESTRIVA_BUILD_DIR;
 const std::string SourceDir = KESTRIVA_SOURCE_DIR;
 
-struct CommandRun {
-    int code = -1;
-    std::string output;   // standard output and error together
-};
+using testing_support::CommandRun;
 
-CommandRun run(const std::string& command)
-{
-    CommandRun result;
-    int status = -1;
-    result.output = testing_support::CommandOutput(command + " 2>&1 </dev/null", &status);
-    result.code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+CommandRun run(const std::string& command) { return testing_support::RunCommand(command); }
 
 // True when a comment line (";" first) of the control file names the word.
 bool explainedInAComment(const std::string& control, const std::string& word)
@@ -53,7 +42,7 @@ bool explainedInAComment(const std::string& control, const std::string& word)
     return false;
 }
 
-std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+std::string shellQuoted(const std::string& text) { return testing_support::ShellQuoted(text); }
 
 } // namespace
 
@@ -149,27 +138,5 @@ TEST(InstallTest, InitWritesAFirstInstallationAndNeverOverwrites)
 
 TEST(InstallTest, TheDoorRunsAtOnceInAFreshlyInitialisedFolder)
 {
-    peers::PeerSetup setup = peers::StandardSetup();
-    setup.comFromDropFile = true;
-    peers::DoorUnderTest door(peers::Transport::InheritedTelnet, setup);
-    const std::string folder = door.installation().root().string() + "/doors/last.callers";
-    CommandRun init = run(shellQuoted(BuildDir + "/kestriva-setup") + " --init " + shellQuoted(folder));
-    ASSERT_EQ(init.code, 0) << init.output;
-    door.installation().writeFile("doors/last.callers/DOOR32.SYS",
-                                  "2\r\n3\r\n38400\r\nOwl BBS\r\n1\r\nTawny Owl\r\nTawny\r\n10\r\n30\r\n1\r\n2\r\n");
-
-    door.setWorkingDirectory(folder);
-    door.setArguments({folder + "/"});
-    ASSERT_TRUE(door.start());
-    ASSERT_TRUE(door.waitForCaller(peers::RipQuery)) << door.doorOutput();
-    door.caller().type("RIPSCRIP015400");
-    ASSERT_TRUE(door.waitForCallerText("press any key")) << peers::PlainText(door.caller().received())
-                                                         << door.doorOutput();
-    door.caller().type(" ");
-    std::optional<int> code = door.waitExit();
-    ASSERT_TRUE(code);
-    EXPECT_EQ(*code, 0) << door.doorOutput();
-    std::string seen = peers::PlainText(door.caller().received());
-    for (const char* text : {"K E S T R I V A", "Location", "Ally", "Springfield", "Returning you to the BBS"})
-        EXPECT_NE(seen.find(text), std::string::npos) << text << " not in " << seen;
+    testing_support::ExpectACallerSessionInAFreshInstallation(BuildDir);
 }

@@ -65,6 +65,8 @@ public:
     // of its environment (replacing one of the same name, RA included).
     void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     void setWorkingDirectory(std::string directory) { workingDirectory_ = std::move(directory); }
+    // Before start: the door program to run (default: the build's kestriva).
+    void setProgram(std::string path) { program_ = std::move(path); }
     void setEnvironment(std::string name, std::string value);
     // Before start: a step run in the child just before the program starts,
     // once its standard descriptors are set (signal dispositions, other
@@ -113,6 +115,7 @@ private:
     bool keepDoorEnd_ = false;
     std::vector<std::string> arguments_;
     std::string workingDirectory_;
+    std::string program_;
     std::vector<std::pair<std::string, std::string>> extraEnvironment_;
     testing_support::DoorInstallation install_;
     std::unique_ptr<testing_support::TestPty> linePty_;

@@ -1,5 +1,7 @@
 #include "tests/support/HostCommand.h"
 
+#include <sys/wait.h>
+
 #include <cstdio>
 
 namespace testing_support {
@@ -21,5 +23,16 @@ std::string CommandOutput(const std::string& command, int* status)
         *status = ended;
     return output;
 }
+
+CommandRun RunCommand(const std::string& command)
+{
+    CommandRun result;
+    int status = -1;
+    result.output = CommandOutput("(" + command + ") 2>&1 </dev/null", &status);
+    result.code = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string ShellQuoted(const std::string& text) { return "'" + text + "'"; }
 
 } // namespace testing_support
