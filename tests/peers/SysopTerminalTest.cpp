@@ -1,8 +1,9 @@
 // The sysop's side of the real door: its local screen on the controlling
-// terminal when standard input and output are redirected, no wait for a
-// name nobody can type, the terminal's bell for the bells drawn, a repaint
-// after the terminal was resized; and a caller on the door's own terminal
-// whose hang-up (SIGHUP) is the carrier dropping.
+// terminal when standard output is redirected and never when standard input
+// is (a door a BBS started), off for a remote caller on a terminal too small
+// for it, no wait for a name nobody can type, the terminal's bell for the
+// bells drawn, a repaint after the terminal was resized; and a caller on the
+// door's own terminal whose hang-up (SIGHUP) is the carrier dropping.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
