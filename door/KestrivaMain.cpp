@@ -41,8 +41,15 @@ int main(int argc, char** argv)
 {
     if (answeredAlone(argc, argv))
         return 0;
-    return pc::RunProgram(argc, argv, [] {
-        DoorProgramInitialize();
-        DoorMain();
-    });
+    // The sysop's terminal is taken once the drop file has said where the
+    // caller is: never the caller's own terminal, never one too small for a
+    // caller who does not need it.
+    pc::LocalScreen screen = pc::ChooseLocalScreen();
+    return pc::RunProgram(
+        argc, argv,
+        [] {
+            DoorProgramInitialize();
+            DoorMain();
+        },
+        screen == pc::LocalScreen::Terminal ? pc::LocalScreen::TerminalWhenAsked : screen);
 }

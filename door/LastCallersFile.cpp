@@ -8,6 +8,11 @@
 namespace {
 
 constexpr char ControlByteSubstitute = '?';
+constexpr uint8_t Delete = 127;
+// The one-byte form of ESC [, honoured by terminals that take 8-bit controls.
+constexpr uint8_t ControlSequenceIntroducer = 0x9B;
+
+bool isControlByte(uint8_t byte) { return byte < 32 || byte == Delete || byte == ControlSequenceIntroducer; }
 
 std::string textField(const uint8_t* field, std::size_t capacity)
 {
@@ -118,8 +123,7 @@ std::string HarmlessCallerText(std::string_view text)
 {
     std::string safe(text);
     for (char& c : safe) {
-        auto byte = static_cast<uint8_t>(c);
-        if (byte < 32 || byte == 127)
+        if (isControlByte(static_cast<uint8_t>(c)))
             c = ControlByteSubstitute;
     }
     return safe;

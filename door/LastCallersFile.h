@@ -52,7 +52,8 @@ private:
     uint64_t nextRecord_ = 0;
 };
 
-// Text typed by other callers, made safe to draw: every control byte becomes
-// a visible '?' in the same column, so that no caller can send a terminal
-// control to everyone who views the list.
+// Text typed by other callers, made safe to draw: every control byte (DEL
+// and the 8-bit CSI 9Bh included) becomes a visible '?' in the same column,
+// so that no caller can send a terminal control to everyone who views the
+// list. The other bytes from 80h up are code page 437 letters and stay.
 std::string HarmlessCallerText(std::string_view text);

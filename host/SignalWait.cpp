@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "host/InheritedDescriptors.h"
+
 namespace host {
 namespace {
 
@@ -32,8 +34,14 @@ void clearWake()
 
 void PrepareSignalWake()
 {
-    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
+    if (wakePipe[0] >= 0)
+        return;
+    if (::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
+        return;
+    }
+    wakePipe[0] = AboveInheritedDescriptors(wakePipe[0]);
+    wakePipe[1] = AboveInheritedDescriptors(wakePipe[1]);
 }
 
 void RecordEndingSignal(int signal)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/InheritedDescriptors.h"
 #include "host/SignalWait.h"
 
 namespace host {
@@ -44,7 +45,8 @@ bool resolve(const std::string& hostName, uint16_t port, bool passive, AddressLi
 // Connects without blocking longer than the time-out; -1 and errno on failure.
 int connectWithin(const addrinfo& address, int timeoutMs)
 {
-    int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    int fd = AboveInheritedDescriptors(
+        ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol));
     if (fd < 0)
         return -1;
     if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0)
@@ -113,8 +115,8 @@ std::unique_ptr<SocketLine> SocketLine::Listen(const std::string& hostName, uint
         return nullptr;
     int error = 0;
     for (addrinfo* address = addresses.first; address; address = address->ai_next) {
-        int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          address->ai_protocol);
+        int fd = AboveInheritedDescriptors(::socket(
+            address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol));
         if (fd < 0) {
             error = errno;
             continue;
@@ -155,7 +157,7 @@ bool SocketLine::acceptCaller()
 {
     if (listener_ < 0 || adopted())
         return adopted();
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = AboveInheritedDescriptors(::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (fd < 0)
         return false;
     // One caller: nobody else is let in afterwards.

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "host/KeyDecoder.h"
+#include "host/InheritedDescriptors.h"
 #include "host/ScreenRenderer.h"
 #include "host/TerminalRescue.h"
 
@@ -117,7 +118,7 @@ bool Terminal::Available() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO
 
 int Terminal::OpenControllingTerminal()
 {
-    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int fd = AboveInheritedDescriptors(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (fd >= 0 && !isatty(fd)) {
         ::close(fd);
         return -1;

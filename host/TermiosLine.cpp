@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "host/ExactLineSpeed.h"
+#include "host/InheritedDescriptors.h"
 
 namespace host {
 namespace {
@@ -58,7 +59,7 @@ TermiosLine::~TermiosLine()
 
 std::unique_ptr<TermiosLine> TermiosLine::Open(const std::string& path, std::string& problem)
 {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = AboveInheritedDescriptors(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd < 0) {
         problem = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;

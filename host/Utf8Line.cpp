@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "host/Cp437.h"
+#include "host/SignalWait.h"
 
 namespace host {
 namespace {
@@ -109,13 +111,18 @@ void Utf8Line::waitWritable(int ms)
     handOverPending();
 }
 
+// One bound for the whole drain: the time spent handing the last
+// character over counts against the wrapped line's own wait.
 void Utf8Line::drain(int ms)
 {
-    if (!handOverPending()) {
-        inner_->waitWritable(ms);
-        handOverPending();
-    }
-    inner_->drain(ms);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto left = [&] {
+        auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(remaining.count(), 0));
+    };
+    while (!handOverPending() && left() > 0 && !SignalPending())
+        inner_->waitWritable(left());
+    inner_->drain(left());
 }
 
 void Utf8Line::endCharacter(char32_t codePoint, uint8_t* into, std::size_t& count)

@@ -278,12 +278,12 @@ uint8_t ReadKey()
     return key.character;
 }
 
-// A line that nobody can type: the program ends at once with a message
-// instead of waiting for ever.
-[[noreturn]] static void endWithoutKeyboard()
+void RequireKeyboard()
 {
+    if (KeyboardPresent() || KeyboardHasKey() || TypedKeysPending())
+        return;
     const std::string message =
-        "A line must be typed at the local keyboard, and there is none: no terminal, or KESTRIVA_LOCAL=none.";
+        "A local session is typed at the local keyboard, and there is none: no terminal, or KESTRIVA_LOCAL=none.";
     WriteLn();
     WriteLn(message);
     AddExitReport(message);
@@ -292,8 +292,7 @@ uint8_t ReadKey()
 
 std::string ReadLn(std::size_t maxLength)
 {
-    if (!KeyboardPresent() && !KeyboardHasKey() && !TypedKeysPending())
-        endWithoutKeyboard();
+    RequireKeyboard();
     std::string line;
     for (;;) {
         uint8_t key = ReadKey();

@@ -49,7 +49,12 @@ uint64_t KeyTestCount();
 // Waits for a key; an extended key reads as 0, then its scan code.
 uint8_t ReadKey();
 // Reads a line with echo until Enter; Backspace removes the last character.
+// Without a keyboard, RequireKeyboard's end.
 std::string ReadLn(std::size_t maxLength = 255);
+// A session at the local keyboard with no keyboard at all (no terminal, or
+// KESTRIVA_LOCAL=none) ends at once with a message and exit code 1 instead
+// of waiting for ever.
+void RequireKeyboard();
 
 void Delay(unsigned milliseconds);
 

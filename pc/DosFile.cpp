@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/InheritedDescriptors.h"
 #include "pc/DosPath.h"
 #include "pc/PendingSignal.h"
 
@@ -58,7 +59,8 @@ std::FILE* openHostFile(std::string_view dosName, const char* mode, std::string&
         error = DosError::AccessDenied;
         return nullptr;
     }
-    int fd = ::open(hostName.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    int fd = host::AboveInheritedDescriptors(
+        ::open(hostName.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC));
     std::FILE* file = fd >= 0 ? ::fdopen(fd, mode) : nullptr;
     error = file ? DosError::None : fromErrno(errno);
     if (!file && fd >= 0)

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "host/InheritedDescriptors.h"
 #include "pc/DosProcess.h"
 #include "pc/SerialPorts.h"
 
@@ -16,14 +17,20 @@ bool validIndex(int index) { return index >= 0 && index < SerialPortCount; }
 
 } // namespace
 
-InheritedLineResult PlugInheritedLine(int index, int descriptor, bool telnet)
+InheritedLineResult PlugInheritedLine(int index, int descriptor, bool telnet, std::string& problem)
 {
     if (!validIndex(index))
         return InheritedLineResult::NoSuchPort;
     if (!GetEnv("KESTRIVA_COM" + std::to_string(index + 1)).empty())
         return InheritedLineResult::SettingWins;
     if (descriptor < 0 || ::fcntl(descriptor, F_GETFD) < 0)
-        return InheritedLineResult::NotOpen;
+        problem = "not an open descriptor";
+    else if (!host::IsInheritedDescriptor(descriptor))
+        problem = "the door's own descriptor, not one it was started with";
+    else if (std::string why = host::ConnectionProblem(descriptor); !why.empty())
+        problem = why + ", not a connection";
+    if (!problem.empty())
+        return InheritedLineResult::Refused;
     inheritedSettings[static_cast<std::size_t>(index)] = (telnet ? "telnet+fd:" : "fd:") + std::to_string(descriptor);
     return InheritedLineResult::Plugged;
 }

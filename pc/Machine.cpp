@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
+#include "host/InheritedDescriptors.h"
 #include "host/LineSpec.h"
 #include "host/Terminal.h"
 #include "pc/Bios.h"
@@ -14,6 +16,7 @@
 #include "pc/Console.h"
 #include "pc/DosPath.h"
 #include "pc/DosProcess.h"
+#include "pc/InheritedLines.h"
 #include "pc/InterruptController.h"
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
@@ -34,30 +37,48 @@ void printExitReports()
     std::fflush(stderr);
 }
 
+// The character device a descriptor or path is, when it is one.
+std::optional<dev_t> deviceOf(int descriptor)
+{
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISCHR(info.st_mode))
+        return std::nullopt;
+    return info.st_rdev;
+}
+
+std::optional<dev_t> deviceOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return std::nullopt;
+    return info.st_rdev;
+}
+
 // A COM port plugged into the program's own standard input or output
-// (stdio, fd:0, fd:1, or the terminal's device) has the caller on that
-// terminal: the sysop's screen must not be drawn there as well.
+// (stdio, fd:0, fd:1, a descriptor or device of the terminal), by its
+// setting or by a descriptor handed over in a drop file, has the caller on
+// that terminal: the sysop's screen must not be drawn there as well.
 bool callerOnStandardStreams()
 {
-    struct stat terminal {};
-    bool haveTerminal = ::fstat(STDIN_FILENO, &terminal) == 0 && S_ISCHR(terminal.st_mode);
+    std::optional<dev_t> terminal = deviceOf(STDIN_FILENO);
     const unsigned long controlling = host::Terminal::ControllingTerminalDevice();
+    auto onTerminal = [&](std::optional<dev_t> device) {
+        return device && ((terminal && *device == *terminal) || (controlling != 0 && *device == controlling));
+    };
     for (int i = 0; i < SerialPortCount; ++i) {
+        std::string setting = GetEnv("KESTRIVA_COM" + std::to_string(i + 1));
+        if (setting.empty())
+            setting = InheritedLineSetting(i);
         std::string problem;
-        auto spec = host::ParseLineSpec(GetEnv("KESTRIVA_COM" + std::to_string(i + 1)), i, problem);
+        auto spec = host::ParseLineSpec(setting, i, problem);
         if (!spec)
             continue;
         if (spec->kind == host::LineSpec::Kind::Stdio)
             return true;
-        if (spec->kind == host::LineSpec::Kind::Descriptor && (spec->fd == STDIN_FILENO || spec->fd == STDOUT_FILENO))
+        if (spec->kind == host::LineSpec::Kind::Descriptor &&
+            (spec->fd == STDIN_FILENO || spec->fd == STDOUT_FILENO || onTerminal(deviceOf(spec->fd))))
             return true;
-        if (spec->kind != host::LineSpec::Kind::Device)
-            continue;
-        struct stat device {};
-        bool sameDevice = ::stat(spec->path.c_str(), &device) == 0 && S_ISCHR(device.st_mode) &&
-                          ((haveTerminal && device.st_rdev == terminal.st_rdev) ||
-                           (controlling != 0 && device.st_rdev == controlling));
-        if (spec->path == "/dev/tty" || sameDevice)
+        if (spec->kind == host::LineSpec::Kind::Device && (spec->path == "/dev/tty" || onTerminal(deviceOf(spec->path))))
             return true;
     }
     return false;
@@ -72,15 +93,56 @@ bool controllingTerminalAvailable()
     return true;
 }
 
+// The screen of a TerminalWhenAsked run until OpenLocalScreen takes it.
+host::Terminal* terminalNotYetTaken = nullptr;
+
+// Raw mode and the screen drawn on the terminal; the reason when it cannot
+// serve.
+std::string presentOn(host::Terminal& terminal)
+{
+    std::string problem = terminal.open();
+    if (!problem.empty())
+        return problem;
+    StartPresenting(&terminal);
+    AddIdleDescriptor(terminal.inputDescriptor());
+    return {};
+}
+
 } // namespace
 
 LocalScreen ChooseLocalScreen()
 {
     if (GetEnv("KESTRIVA_LOCAL") == "none" || callerOnStandardStreams())
         return LocalScreen::Memory;
-    if (host::Terminal::Available() || controllingTerminalAvailable())
+    if (host::Terminal::Available())
+        return LocalScreen::Terminal;
+    // Started with its input redirected (by a BBS, by cron), the program
+    // does not take the terminal of whoever started it.
+    if (::isatty(STDIN_FILENO) && controllingTerminalAvailable())
         return LocalScreen::Terminal;
     return LocalScreen::Memory;
+}
+
+void OpenLocalScreen(LocalSession session)
+{
+    host::Terminal* terminal = terminalNotYetTaken;
+    if (!terminal)
+        return;
+    terminalNotYetTaken = nullptr;
+    if (callerOnStandardStreams()) {
+        SetKeyboardPresent(false);
+        return;
+    }
+    std::string problem = presentOn(*terminal);
+    if (problem.empty())
+        return;
+    if (session == LocalSession::AtTheKeyboard) {
+        AddExitReport(problem);
+        Halt(1);
+    }
+    SetKeyboardPresent(false);
+    std::fprintf(stderr, "%s The local screen is off for this session.\n", problem.c_str());
+    std::fflush(stderr);
 }
 
 void ResetMachine()
@@ -110,6 +172,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body)
 
 int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalScreen screen)
 {
+    // First of all: nothing of the program's own is open yet.
+    host::NoteInheritedDescriptors();
     ResetMachine();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
@@ -118,7 +182,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalSc
 
     // Standard input or output redirected: the screen and keys go to the
     // controlling terminal.
-    bool onTerminal = screen == LocalScreen::Terminal;
+    bool onTerminal = screen != LocalScreen::Memory;
     int controllingTerminal = onTerminal && !host::Terminal::Available() ? host::Terminal::OpenControllingTerminal() : -1;
     auto terminal = controllingTerminal >= 0 ? std::make_unique<host::Terminal>(controllingTerminal, controllingTerminal)
                                              : std::make_unique<host::Terminal>();
@@ -132,16 +196,14 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalSc
     } closeControllingTerminal{controllingTerminal};
     host::InstallSignalHandlers(terminal.get());
     SetKeyboardPresent(onTerminal);
-    if (onTerminal) {
-        std::string problem = terminal->open();
-        if (!problem.empty()) {
+    if (screen == LocalScreen::Terminal) {
+        if (std::string problem = presentOn(*terminal); !problem.empty()) {
             host::InstallSignalHandlers(nullptr);
             std::fprintf(stderr, "%s\n", problem.c_str());
             return 1;
         }
-        StartPresenting(terminal.get());
-        AddIdleDescriptor(terminal->inputDescriptor());
     }
+    terminalNotYetTaken = screen == LocalScreen::TerminalWhenAsked ? terminal.get() : nullptr;
 
     int exitCode = 0;
     try {
@@ -162,6 +224,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalSc
         exitCode = 70;
     }
 
+    terminalNotYetTaken = nullptr;
     ShutdownSerialPorts();
     if (Presenting()) {
         PresentScreen(true);

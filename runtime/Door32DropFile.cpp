@@ -1,6 +1,9 @@
 #include "runtime/Door32DropFile.h"
 
+#include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "local/TextHelpers.h"
 #include "pc/InheritedLines.h"
@@ -21,16 +24,42 @@ bool isRemote(int32_t commType)
            commType == static_cast<int32_t>(Door32CommType::Telnet);
 }
 
+[[noreturn]] void refuseHandle(const std::string& problem)
+{
+    DoorFatalError(std::string(FileName) + " line " + std::to_string(HandleLine) + ": " + problem);
+}
+
+// The handle line holds a descriptor number and nothing else (spaces
+// aside); the number rule's 0 for anything else would name standard input.
+std::optional<int> readHandle(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // The session's COM port takes the inherited handle as its line: a telnet
 // connection speaks telnet, a serial one is a plain line. A KESTRIVA_COMn
-// the sysop set for that port wins over the handle.
-void plugCallerHandle(int32_t commType, int32_t handle)
+// the sysop set for that port wins over the handle, whatever the line holds.
+void plugCallerHandle(int32_t commType, const std::string& handleText)
 {
     bool telnet = commType == static_cast<int32_t>(Door32CommType::Telnet);
-    pc::InheritedLineResult result = pc::PlugInheritedLine(DoorSession.ComPort - 1, handle, telnet);
-    if (result == pc::InheritedLineResult::NotOpen)
-        DoorFatalError(std::string(FileName) + " line " + std::to_string(HandleLine) + ": " +
-                       std::to_string(handle) + " is not an open descriptor");
+    std::optional<int> handle = readHandle(handleText);
+    std::string problem;
+    pc::InheritedLineResult result = pc::PlugInheritedLine(DoorSession.ComPort - 1, handle.value_or(-1), telnet, problem);
+    if (result != pc::InheritedLineResult::Refused)
+        return;
+    if (handleText.empty())
+        refuseHandle("no descriptor number");
+    if (!handle)
+        refuseHandle("\"" + handleText + "\" is not a descriptor number");
+    refuseHandle(std::to_string(*handle) + " is " + problem);
 }
 
 } // namespace
@@ -50,7 +79,7 @@ void ReadDoor32Sys()
     lines.openWithNotice(FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS");
 
     int32_t commType = ReadNumber(lines.line(1));
-    int32_t handle = ReadNumber(lines.line(HandleLine));
+    std::string handle = lines.line(HandleLine);
     DoorSession.BaudRate = ReadNumber(lines.line(3));
     StoreSplitName(UpperCaseText(lines.line(6)), DoorSession.UserFirstName, DoorSession.UserLastName);
     DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(9)));

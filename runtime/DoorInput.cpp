@@ -33,6 +33,34 @@ constexpr uint8_t ChatEndedKey = 3;
 constexpr uint8_t CtrlA = 1;
 constexpr uint8_t CtrlN = 14;
 
+// A byte the key test took from the caller's line to look at it, for the key
+// wait to deliver; 0 for none.
+uint8_t heldCallerKey = 0;
+
+// Bytes from the caller that no key read delivers: NUL (a terminal that
+// sends CR NUL for Enter sends one after every line) and the two the key
+// read swallows.
+bool neverDelivered(uint8_t byte) { return byte == 0 || byte == CtrlA || byte == CtrlN; }
+
+// The caller has sent a key that a key read will deliver; bytes it would
+// discard are discarded here, so that they do not count as a key pressed.
+bool callerKeyWaiting()
+{
+    while (heldCallerKey == 0 && PortCharWaiting()) {
+        uint8_t byte = PortReadChar();
+        if (!neverDelivered(byte))
+            heldCallerKey = byte;
+    }
+    return heldCallerKey != 0;
+}
+
+uint8_t takeHeldCallerKey()
+{
+    uint8_t key = heldCallerKey;
+    heldCallerKey = 0;
+    return key;
+}
+
 struct SavedLocalScreen {
     int column, row;
     LocalColorRecord colors;
@@ -151,7 +179,10 @@ uint8_t waitForKey()
         if (!DoorSession.LocalMode) {
             if (!PortCarrier())
                 DoorCarrierLost();
-            if (PortCharWaiting()) {
+            if (heldCallerKey != 0) {
+                key = takeHeldCallerKey();
+                LastKeyRemote = true;
+            } else if (PortCharWaiting()) {
                 key = PortReadChar();
                 LastKeyRemote = true;
             }
@@ -176,7 +207,7 @@ uint8_t waitForKey()
 
 bool DoorKeyPressed()
 {
-    if (!DoorSession.LocalMode && PortCharWaiting())
+    if (!DoorSession.LocalMode && callerKeyWaiting())
         return true;
     return pc::crt::KeyPressed();
 }
@@ -262,4 +293,5 @@ void DoorInputReset()
     HelpShown = false;
     LastShownSeconds = 999;
     ChatActive = false;
+    heldCallerKey = 0;
 }

@@ -10,6 +10,7 @@
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
 #include "pc/Interrupts.h"
+#include "pc/Machine.h"
 #include "runtime/ControlFile.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
@@ -109,6 +110,16 @@ void settleCallerNames()
     StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.UserLastName));
 }
 
+// Once the drop file has said where the caller is. A session at the local
+// keyboard cannot go on without one; a maintenance session reads no keys.
+void takeLocalScreen()
+{
+    bool atTheKeyboard = DoorSession.LocalMode && DoorSession.ForcedMode != ForcedSessionMode::Maintenance;
+    pc::OpenLocalScreen(atTheKeyboard ? pc::LocalSession::AtTheKeyboard : pc::LocalSession::Watched);
+    if (atTheKeyboard)
+        pc::crt::RequireKeyboard();
+}
+
 } // namespace
 
 void DoorStart(std::string_view controlFile)
@@ -134,6 +145,7 @@ void DoorStart(std::string_view controlFile)
     readStartTime();
 
     LoadDropFile();
+    takeLocalScreen();
     PortSetAddresses(DoorSession.PortBase, DoorSession.PortIrq);
     if (!DoorSession.LocalMode) {
         openLineToCaller();

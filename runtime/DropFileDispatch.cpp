@@ -5,6 +5,7 @@
 #include "local/TextHelpers.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
+#include "pc/Machine.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 
@@ -49,6 +50,7 @@ void LoadDropFile()
 
 void DoorFatalError(std::string_view message)
 {
+    pc::OpenLocalScreen(pc::LocalSession::Watched);
     std::string line = "ERROR: " + std::string(message);
     pc::crt::Write("\x07\x07");
     pc::crt::WriteLn(line);

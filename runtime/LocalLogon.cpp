@@ -5,6 +5,7 @@
 #include "local/TextHelpers.h"
 #include "pc/Console.h"
 #include "pc/DosProcess.h"
+#include "pc/Machine.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 #include "runtime/DropFileRules.h"
@@ -57,6 +58,7 @@ void askForNames()
 
 void LocalLogon()
 {
+    pc::OpenLocalScreen(pc::LocalSession::AtTheKeyboard);
     takeNodeNumberFromFirstArgument();
     DoorSession.LocalMode = true;
     showLogonBox();
@@ -67,6 +69,7 @@ void LocalLogon()
 
 void MaintenanceLogon()
 {
+    pc::OpenLocalScreen(pc::LocalSession::Watched);
     DoorSession.LocalMode = true;
     StoreSessionText(DoorSession.UserFirstName, "SYSTEM");
     StoreSessionText(DoorSession.UserLastName, "MAINTENANCE");

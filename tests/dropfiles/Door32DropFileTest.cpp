@@ -1,11 +1,12 @@
 // DOOR32.SYS: each line's rule, the COM port taking the inherited handle,
 // and the fatal error for a handle that is no open descriptor.
-#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "host/InheritedDescriptors.h"
 #include "pc/DosProcess.h"
 #include "runtime/Door32DropFile.h"
 #include "runtime/DoorSession.h"
@@ -18,15 +19,19 @@ namespace {
 
 class Door32Test : public DropFileTest {
 protected:
+    // The handle is a connection the door was started with: one end of a
+    // socket pair, open across an exec, there when the program's run began.
     void SetUp() override
     {
         DropFileTest::SetUp();
-        handle_ = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        ASSERT_GE(handle_, 0);
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends_), 0);
+        handle_ = ends_[0];
+        host::NoteInheritedDescriptors();
     }
     void TearDown() override
     {
-        ::close(handle_);
+        ::close(ends_[0]);
+        ::close(ends_[1]);
         DropFileTest::TearDown();
     }
 
@@ -38,6 +43,7 @@ protected:
                 "100", "42", "1", "7"};
     }
 
+    int ends_[2] = {-1, -1};
     int handle_ = -1;
 };
 

@@ -119,11 +119,13 @@ TEST(WrongIrqTest, SigtermEndsTheDoor)
 
 // A caller on a pty who stopped reading in the middle of a long screen:
 // what the door still holds for the line is given up within the bound of
-// the end, once, not once per buffer, whichever driver flushes it.
+// the end, once, not once per buffer, whichever driver flushes it and
+// whatever line wraps the pty.
 struct DriverCase {
     const char* name;
     const char* keyword;   // the control file's driver line
     const char* environment;
+    const char* value;
 };
 
 class StalledCallerTest : public ::testing::TestWithParam<DriverCase> {};
@@ -135,7 +137,7 @@ TEST_P(StalledCallerTest, SigtermEndsTheDoorWithinTheBoundOfTheEnd)
     setup.controlFile = std::string("BBSTYPE DOORSYS\r\nSTATUS ON\r\n") + GetParam().keyword;
     DoorUnderTest door(Transport::Pty, setup);
     if (*GetParam().environment)
-        door.setEnvironment(GetParam().environment, "present");
+        door.setEnvironment(GetParam().environment, GetParam().value);
     ASSERT_TRUE(door.start());
     ASSERT_TRUE(door.waitForCaller(ScreenTitle));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -157,9 +159,10 @@ TEST_P(StalledCallerTest, SigtermEndsTheDoorWithinTheBoundOfTheEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, StalledCallerTest,
-                         ::testing::Values(DriverCase{"Internal", "", ""},
-                                           DriverCase{"Fossil", "FOSSIL\r\n", ""},
-                                           DriverCase{"DigiBoard", "DIGI\r\n", "KESTRIVA_DIGI"}),
+                         ::testing::Values(DriverCase{"Internal", "", "", ""},
+                                           DriverCase{"Fossil", "FOSSIL\r\n", "", ""},
+                                           DriverCase{"DigiBoard", "DIGI\r\n", "KESTRIVA_DIGI", "present"},
+                                           DriverCase{"Utf8Line", "", "KESTRIVA_COM1_UTF8", "1"}),
                          [](const ::testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,11 +2,18 @@
 // native doors starts them: no KESTRIVA_COM1, the caller's connection
 // inherited as descriptor 3 and named on the file's second line.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,3 +190,189 @@ TEST(Door32SessionTest, TheSysopsSettingOfThePortWinsAndLowerCaseFileIsFound)
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(door.caller().received().find('\xff'), std::string::npos) << "the file's telnet won over fd:3";
 }
+
+namespace {
+
+// The handle lines of the runs below end with the drop-file error: its text
+// after "ERROR: DOOR32.SYS line 2: ", for one run of each.
+struct RefusedHandle {
+    const char* name;
+    std::string handleLine;      // DOOR32.SYS line 2 ("missing": the file ends after line 1)
+    std::function<void()> setUp; // in the door's process before it starts: descriptors to hand it
+    std::string message;
+};
+
+constexpr int HandedDescriptor = 5;
+
+// The door is handed descriptor 5 as made by open (a path) or by a step.
+std::function<void()> handing(int (*make)())
+{
+    return [make] {
+        int made = make();
+        ::dup2(made, HandedDescriptor);
+        ::fcntl(HandedDescriptor, F_SETFD, 0);
+    };
+}
+
+int listeningSocket()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd, 1);
+    return fd;
+}
+
+int readEndOfAPipe()
+{
+    int ends[2];
+    ::pipe(ends);
+    return ends[0];
+}
+
+int nullDevice() { return ::open("/dev/null", O_RDWR); }
+int aDirectory() { return ::open("/", O_RDONLY | O_DIRECTORY); }
+
+// Every run at once: each ends after the error's pause.
+void expectRefusals(const std::vector<RefusedHandle>& cases)
+{
+    std::vector<std::unique_ptr<DoorUnderTest>> doors;
+    for (const RefusedHandle& c : cases) {
+        PeerSetup setup = door32Setup("2", c.handleLine);
+        if (c.handleLine == "missing")
+            setup.door32Sys = "2\r\n";
+        doors.push_back(std::make_unique<DoorUnderTest>(Transport::Inherited, setup));
+        if (c.setUp)
+            doors.back()->beforeExec(c.setUp);
+        doors.back()->launch();
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::optional<int> code = doors[i]->waitExit();
+        ASSERT_TRUE(code) << cases[i].name << ": the door runs on";
+        EXPECT_EQ(*code, 0) << cases[i].name;
+        std::string expected = "ERROR: DOOR32.SYS line 2: " + cases[i].message;
+        EXPECT_NE(doors[i]->doorOutput().find(expected), std::string::npos)
+            << cases[i].name << ": " << Printable(doors[i]->doorOutput());
+        EXPECT_EQ(doors[i]->doorOutput().find(CarrierDropped), std::string::npos) << cases[i].name;
+    }
+}
+
+} // namespace
+
+TEST(Door32SessionTest, AnUnreadableHandleLineOrAHandleThatIsNoConnectionIsRefusedNamingWhatIsWrong)
+{
+    std::string handed = std::to_string(HandedDescriptor);
+    expectRefusals({
+        {"Empty", "", {}, "no descriptor number"},
+        {"Missing", "missing", {}, "no descriptor number"},
+        {"NotANumber", "abc", {}, "\"abc\" is not a descriptor number"},
+        {"TooLarge", "99999999999", {}, "\"99999999999\" is not a descriptor number"},
+        {"ListeningSocket", handed, handing(listeningSocket), handed + " is a listening socket, not a connection"},
+        {"Directory", handed, handing(aDirectory), handed + " is a directory, not a connection"},
+        {"DevNull", handed, handing(nullDevice), handed + " is a device that is not a terminal, not a connection"},
+        {"WrongEndOfAPipe", handed, handing(readEndOfAPipe), handed + " is one end of a pipe, not a connection"},
+    });
+}
+
+// The door's own descriptors come after the inherited ones 0 to 3: its
+// signal pipe, DOOR32.SYS while it is read, the sysop's /dev/tty (standard
+// output is not the terminal). None of them is ever taken for the line.
+TEST(Door32SessionTest, AHandleNamingOneOfTheDoorsOwnDescriptorsIsRefused)
+{
+    constexpr int FirstOwn = 4, LastTried = 9;
+    std::vector<std::unique_ptr<DoorUnderTest>> doors;
+    for (int handle = FirstOwn; handle <= LastTried; ++handle) {
+        doors.push_back(std::make_unique<DoorUnderTest>(Transport::Inherited, door32Setup("2", std::to_string(handle))));
+        doors.back()->beforeExec([] {
+            int nothing = ::open("/dev/null", O_WRONLY);
+            ::dup2(nothing, STDOUT_FILENO);
+            ::close(nothing);
+        });
+        doors.back()->launch(true);
+    }
+    bool ownRefused = false;
+    for (int handle = FirstOwn; handle <= LastTried; ++handle) {
+        DoorUnderTest& door = *doors[static_cast<std::size_t>(handle - FirstOwn)];
+        std::optional<int> code = door.waitExit();
+        ASSERT_TRUE(code) << "handle " << handle << " was taken for the caller's line";
+        EXPECT_EQ(*code, 0);
+        std::string prefix = "ERROR: DOOR32.SYS line 2: " + std::to_string(handle) + " is ";
+        std::string output = PlainText(door.sysop().received());
+        EXPECT_NE(output.find(prefix), std::string::npos) << Printable(output);
+        ownRefused |= output.find(prefix + "the door's own descriptor, not one it was started with") != std::string::npos;
+    }
+    EXPECT_TRUE(ownRefused) << "no handle named one of the door's own descriptors";
+}
+
+// Handed descriptor 7 alone (3 to 6 closed): every descriptor the door
+// opens itself is numbered above it and closed when a program is started.
+TEST(Door32SessionTest, TheDoorsOwnDescriptorsAreCloseOnExecAndAboveTheInheritedOnes)
+{
+    constexpr int Handed = 7;
+    DoorUnderTest door(Transport::Inherited, door32Setup("1", std::to_string(Handed)));
+    door.beforeExec([] {
+        ::dup2(3, Handed);
+        ::close(3);
+    });
+    ASSERT_TRUE(door.start(true));
+    ASSERT_TRUE(door.waitForCaller(Prompt)) << Printable(door.caller().received());
+    std::string fds = "/proc/" + std::to_string(door.pid()) + "/fd";
+    std::vector<int> own;
+    for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+        int fd = std::stoi(entry.path().filename().string());
+        if (fd > 2 && fd != Handed)
+            own.push_back(fd);
+    }
+    EXPECT_FALSE(own.empty()) << "the door has no descriptor of its own";
+    for (int fd : own) {
+        EXPECT_GT(fd, Handed) << "descriptor " << fd << " of the door's own";
+        std::ifstream info("/proc/" + std::to_string(door.pid()) + "/fdinfo/" + std::to_string(fd));
+        std::string field, flags;
+        while (info >> field && field != "flags:") {
+        }
+        info >> flags;
+        EXPECT_TRUE(std::stoul(flags, nullptr, 8) & O_CLOEXEC) << "descriptor " << fd << " flags " << flags;
+    }
+    door.caller().hangUp();
+    EXPECT_TRUE(door.waitExit());
+}
+
+// A BBS that runs the door on its caller's terminal and names standard
+// input or output in DOOR32.SYS: the sysop's screen never goes there.
+class Door32StandardHandleTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(Door32StandardHandleTest, TheCallersTerminalGetsNoLocalScreen)
+{
+    DoorUnderTest door(Transport::StdioTerminal, door32Setup("1", std::to_string(GetParam())));
+    ASSERT_TRUE(door.start()) << "the door never took the line";
+    std::optional<int> code = pageToTheEnd(door);
+    ASSERT_TRUE(code) << Printable(door.caller().received());
+    EXPECT_EQ(*code, 0);
+    EXPECT_NE(PlainText(door.caller().received()).find("Alice Example"), std::string::npos);
+    EXPECT_EQ(door.caller().received().find("\x1b[?1049h"), std::string::npos)
+        << "the sysop's screen went to the caller: " << Printable(door.caller().received());
+    EXPECT_EQ(PlainText(door.caller().received()).find("TAWNY OWL"), std::string::npos) << "the status line went to the caller";
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, Door32StandardHandleTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Handle" + std::to_string(info.param); });
+
+// Comm type 0, or one that is neither serial nor telnet: the sysop at the
+// keyboard. With no keyboard at all the door ends at once, as a /L logon does.
+class Door32LocalWithoutKeyboardTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Door32LocalWithoutKeyboardTest, EndsAtOnceLikeALocalLogon)
+{
+    DoorUnderTest door(Transport::Inherited, door32Setup(GetParam()));
+    door.beforeExec([] { ::setsid(); });   // no controlling terminal either
+    door.launch();
+    std::optional<int> code = door.waitExit();
+    ASSERT_TRUE(code) << "the door waits for keys nobody can type";
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(door.doorOutput().find("there is none: no terminal"), std::string::npos) << Printable(door.doorOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P(CommTypes, Door32LocalWithoutKeyboardTest, ::testing::Values("0", "5"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string("CommType") + info.param; });

@@ -1,8 +1,9 @@
 // The sysop's side of the real door: its local screen on the controlling
-// terminal when standard input and output are redirected, no wait for a
-// name nobody can type, the terminal's bell for the bells drawn, a repaint
-// after the terminal was resized; and a caller on the door's own terminal
-// whose hang-up (SIGHUP) is the carrier dropping.
+// terminal when standard output is redirected and never when standard input
+// is (a door a BBS started), off for a remote caller on a terminal too small
+// for it, no wait for a name nobody can type, the terminal's bell for the
+// bells drawn, a repaint after the terminal was resized; and a caller on the
+// door's own terminal whose hang-up (SIGHUP) is the carrier dropping.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <vector>
 #include <thread>
 
 #include "tests/support/PeerHarness.h"
@@ -27,13 +30,13 @@ constexpr std::string_view Farewell = "The SYSOP has terminated the game and is 
 constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
 constexpr std::string_view ClearScreen = "\x1b[H\x1b[2J";
 
-TEST(SysopTerminalTest, RedirectedStandardStreamsLeaveTheScreenAndKeysOnTheControllingTerminal)
+TEST(SysopTerminalTest, RedirectedOutputLeavesTheScreenAndKeysOnTheControllingTerminal)
 {
     DoorUnderTest door(Transport::Tcp);
-    // As `kestriva ... | cat` or `< /dev/null > log` would start it.
+    // As `kestriva ... | cat` or `> log` would start it: the keyboard is
+    // still the terminal's.
     door.beforeExec([] {
         int nothing = ::open("/dev/null", O_RDWR);
-        ::dup2(nothing, STDIN_FILENO);
         ::dup2(nothing, STDOUT_FILENO);
     });
     ASSERT_TRUE(door.start(true));
@@ -47,6 +50,84 @@ TEST(SysopTerminalTest, RedirectedStandardStreamsLeaveTheScreenAndKeysOnTheContr
     EXPECT_EQ(*code, 0);
     EXPECT_NE(door.caller().received().find(Farewell), std::string::npos);
     EXPECT_EQ(door.sysopTerminalProblem(), "");
+}
+
+// A BBS starts its doors with standard input and output its own pipes or
+// files: the terminal the BBS runs in is left alone, for every node.
+TEST(SysopTerminalTest, ADoorWhoseInputIsNotATerminalNeverDrawsOnTheControllingTerminal)
+{
+    constexpr int Nodes = 2;
+    std::vector<std::unique_ptr<DoorUnderTest>> doors;
+    for (int node = 0; node < Nodes; ++node) {
+        doors.push_back(std::make_unique<DoorUnderTest>(Transport::Tcp));
+        doors.back()->beforeExec([] {
+            int nothing = ::open("/dev/null", O_RDWR);
+            ::dup2(nothing, STDIN_FILENO);
+            ::dup2(nothing, STDOUT_FILENO);
+        });
+        ASSERT_TRUE(doors.back()->start(true));
+    }
+    for (auto& door : doors) {
+        ASSERT_TRUE(door->waitForCaller(Prompt)) << Printable(door->caller().received());
+        door->caller().type(" ");
+        ASSERT_TRUE(door->waitForCallerText("Evil"));
+        ASSERT_TRUE(door->waitForCaller(Prompt, door->caller().received().rfind("\x1b[2J")));
+        door->caller().type("q");
+        std::optional<int> code = door->waitExit();
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, 0);
+        EXPECT_EQ(door->sysop().received().find(EnterAlternateScreen), std::string::npos)
+            << "the door drew on the BBS's terminal: " << Printable(door->sysop().received());
+        EXPECT_EQ(PlainText(door->sysop().received()).find(ScreenTitle), std::string::npos);
+        EXPECT_TRUE(SameTerminalModes(door->sysopPty()->modes(), door->sysopModesAtStart()));
+    }
+}
+
+void resizeOwnTerminal(unsigned short columns, unsigned short rows)
+{
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ::ioctl(STDIN_FILENO, TIOCSWINSZ, &size);
+}
+
+// The usual default size of a terminal, one row short.
+TEST(SysopTerminalTest, ATooSmallTerminalTurnsTheLocalScreenOffAndTheRemoteCallerIsServed)
+{
+    DoorUnderTest door(Transport::Tcp);
+    door.beforeExec([] { resizeOwnTerminal(80, 24); });
+    ASSERT_TRUE(door.start(true));
+    ASSERT_TRUE(door.waitForCaller(Prompt)) << Printable(door.caller().received()) << Printable(door.sysop().received());
+    door.caller().type(" ");
+    ASSERT_TRUE(door.waitForCallerText("Evil"));
+    ASSERT_TRUE(door.waitForCaller(Prompt, door.caller().received().rfind("\x1b[2J")));
+    door.caller().type("q");
+    std::optional<int> code = door.waitExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+    std::string shown = door.sysop().received();
+    EXPECT_NE(shown.find("The local screen needs a terminal of at least 80x25; this one is 80x24. "
+                         "The local screen is off for this session."),
+              std::string::npos)
+        << Printable(shown);
+    EXPECT_EQ(shown.find(EnterAlternateScreen), std::string::npos) << Printable(shown);
+    EXPECT_EQ(door.sysopTerminalProblem(), "");
+}
+
+TEST(SysopTerminalTest, ATooSmallTerminalStillRefusesALocalLogon)
+{
+    PeerSetup setup = StandardSetup();
+    setup.controlFile = "BBSTYPE LOCAL\r\n";
+    DoorUnderTest door(Transport::Tcp, setup);
+    door.beforeExec([] { resizeOwnTerminal(80, 24); });
+    door.launch(true);
+    std::optional<int> code = door.waitExit();
+    ASSERT_TRUE(code) << "the local logon was not refused";
+    EXPECT_EQ(*code, 1);
+    std::string shown = door.sysop().received();
+    EXPECT_NE(shown.find("The local screen needs a terminal of at least 80x25; this one is 80x24."), std::string::npos)
+        << Printable(shown);
+    EXPECT_EQ(shown.find(EnterAlternateScreen), std::string::npos) << Printable(shown);
 }
 
 TEST(SysopTerminalTest, ALocalLogonWithNoTerminalAtAllEndsAtOnceSayingWhy)
