@@ -4,13 +4,12 @@
 #include "pc/Interrupts.h"
 #include "pc/Memory.h"
 #include "pc/ServicePoints.h"
+#include "pc/VideoState.h"
 
 namespace pc {
 namespace {
 
 BiosIdentity identity;
-IdleCounts idleCounts;
-uint16_t cursorShape = 0x0E0F;
 
 // How long an idle call of the program gives the CPU back at most; input
 // from the keyboard or a line ends it at once.
@@ -26,10 +25,10 @@ void videoService(Registers& r)
         crt::ClrScr();
         break;
     case 0x01:
-        cursorShape = r.cx;
+        videoState.cursorShape = r.cx;
         break;
     case 0x03:
-        r.cx = cursorShape;
+        r.cx = videoState.cursorShape;
         r.setDh(static_cast<uint8_t>(crt::CursorScreenRow() - 1));
         r.setDl(static_cast<uint8_t>(crt::CursorScreenColumn() - 1));
         break;
@@ -71,9 +70,8 @@ void dosService(Registers& r)
     }
 }
 
-void idle(unsigned& counter)
+void idle()
 {
-    ++counter;
     IdleCall(IdleServiceMs);
 }
 
@@ -82,7 +80,7 @@ void multiplexService(Registers& r)
     if (r.ax == 0x1600)
         r.setAl(identity.windowsAnswer);
     else if (r.ax == 0x1680) {
-        idle(idleCounts.releaseSlice);
+        idle();
         r.setAl(0);
     }
 }
@@ -90,7 +88,7 @@ void multiplexService(Registers& r)
 void systemService(Registers& r)
 {
     if (r.ax == 0x1000)
-        idle(idleCounts.desqviewPause);
+        idle();
 }
 
 } // namespace
@@ -98,24 +96,15 @@ void systemService(Registers& r)
 void InstallBiosServices(const BiosIdentity& wanted)
 {
     identity = wanted;
-    idleCounts = {};
-    cursorShape = static_cast<uint16_t>(((identity.characterHeight - 2) << 8) | (identity.characterHeight - 1));
+    videoState.cursorShape = static_cast<uint16_t>(((identity.characterHeight - 2) << 8) | (identity.characterHeight - 1));
     SetInterruptService(0x10, videoService);
     SetInterruptService(0x11, [](Registers& r) { r.ax = identity.equipment; });
     SetInterruptService(0x15, systemService);
     SetInterruptService(0x21, dosService);
-    SetInterruptService(0x28, [](Registers&) { idle(idleCounts.dosIdle); });
+    SetInterruptService(0x28, [](Registers&) { idle(); });
     SetInterruptService(0x2F, multiplexService);
 }
 
 BiosIdentity& CurrentBiosIdentity() { return identity; }
-
-uint16_t CursorShape() { return cursorShape; }
-
-// Start line bits 5-6 set (2000h, 3000h) hide the cursor, as does a start
-// line below the end line on the adapters this machine stands for.
-bool CursorVisible() { return (cursorShape & 0x6000) == 0; }
-
-IdleCounts& CurrentIdleCounts() { return idleCounts; }
 
 } // namespace pc

@@ -7,6 +7,8 @@
 // 16-line characters, with no multitasker. Tests change the answers.
 #include <cstdint>
 
+#include "pc/VideoState.h"
+
 namespace pc {
 
 struct BiosIdentity {
@@ -24,16 +26,7 @@ struct BiosIdentity {
 void InstallBiosServices(const BiosIdentity& identity = {});
 BiosIdentity& CurrentBiosIdentity();
 
-// Cursor shape as set through int 10h function 01h.
-uint16_t CursorShape();
-bool CursorVisible();
-
-// How often the idle services were called (tests ask).
-struct IdleCounts {
-    unsigned dosIdle = 0;         // int 28h
-    unsigned releaseSlice = 0;    // int 2Fh 1680h
-    unsigned desqviewPause = 0;   // int 15h 1000h
-};
-IdleCounts& CurrentIdleCounts();
+// The cursor shape int 10h function 01h sets is the video card's
+// (pc/VideoState.h).
 
 } // namespace pc

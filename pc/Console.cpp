@@ -5,23 +5,20 @@
 #include <cstring>
 
 #include "pc/Clock.h"
-#include "pc/DosFile.h"
 #include "pc/DosProcess.h"
 #include "pc/Keyboard.h"
 #include "pc/Memory.h"
 #include "pc/ServicePoints.h"
-#include "pc/Uart8250.h"
+#include "pc/VideoState.h"
+#include "pc/WorkCounters.h"
 
 namespace pc::crt {
 namespace {
 
 struct ConsoleState {
     WindowRect window{1, 1, ScreenColumns, ScreenRows};
-    int column = 1;   // screen coordinates
-    int row = 1;
     uint8_t attribute = 0x07;
     int pendingScanCode = -1;   // second half of an extended key
-    unsigned bells = 0;
     uint64_t keyTests = 0;
     unsigned emptyPolls = 0;
     uint64_t fileBytesAtLastPoll = 0;
@@ -31,6 +28,7 @@ struct ConsoleState {
     std::chrono::steady_clock::time_point busySince{};   // end of the last sleep of a run
 };
 
+// The cursor and the bells are the video card's (pc/VideoState.h).
 ConsoleState state;
 
 uint8_t* cellAt(int column, int row)
@@ -58,21 +56,21 @@ void scrollWindowUp()
 
 void lineFeed()
 {
-    if (state.row < state.window.bottom)
-        ++state.row;
+    if (videoState.cursorRow < state.window.bottom)
+        ++videoState.cursorRow;
     else
         scrollWindowUp();
 }
 
 void putGlyph(uint8_t ch)
 {
-    uint8_t* cell = cellAt(state.column, state.row);
+    uint8_t* cell = cellAt(videoState.cursorColumn, videoState.cursorRow);
     cell[0] = ch;
     cell[1] = state.attribute;
-    if (state.column < state.window.right) {
-        ++state.column;
+    if (videoState.cursorColumn < state.window.right) {
+        ++videoState.cursorColumn;
     } else {
-        state.column = state.window.left;
+        videoState.cursorColumn = state.window.left;
         lineFeed();
     }
 }
@@ -163,8 +161,8 @@ void Window(int left, int top, int right, int bottom)
         top > bottom)
         return;
     state.window = {left, top, right, bottom};
-    state.column = left;
-    state.row = top;
+    videoState.cursorColumn = left;
+    videoState.cursorRow = top;
 }
 
 WindowRect CurrentWindow() { return state.window; }
@@ -175,12 +173,12 @@ void GotoXY(int column, int row)
     int screenRow = state.window.top + row - 1;
     if (column < 1 || row < 1 || screenColumn > state.window.right || screenRow > state.window.bottom)
         return;
-    state.column = screenColumn;
-    state.row = screenRow;
+    videoState.cursorColumn = screenColumn;
+    videoState.cursorRow = screenRow;
 }
 
-int WhereX() { return state.column - state.window.left + 1; }
-int WhereY() { return state.row - state.window.top + 1; }
+int WhereX() { return videoState.cursorColumn - state.window.left + 1; }
+int WhereY() { return videoState.cursorRow - state.window.top + 1; }
 
 void TextColor(uint8_t color)
 {
@@ -200,27 +198,27 @@ void ClrScr()
 {
     for (int r = state.window.top; r <= state.window.bottom; ++r)
         fillCells(state.window.left, state.window.right, r);
-    state.column = state.window.left;
-    state.row = state.window.top;
+    videoState.cursorColumn = state.window.left;
+    videoState.cursorRow = state.window.top;
 }
 
-void ClrEol() { fillCells(state.column, state.window.right, state.row); }
+void ClrEol() { fillCells(videoState.cursorColumn, state.window.right, videoState.cursorRow); }
 
 void Write(uint8_t ch)
 {
     switch (ch) {
     case 7:
-        ++state.bells;
+        ++videoState.bells;
         break;
     case 8:
-        if (state.column > state.window.left)
-            --state.column;
+        if (videoState.cursorColumn > state.window.left)
+            --videoState.cursorColumn;
         break;
     case 10:
         lineFeed();
         break;
     case 13:
-        state.column = state.window.left;
+        videoState.cursorColumn = state.window.left;
         break;
     default:
         putGlyph(ch);
@@ -341,14 +339,17 @@ void Delay(unsigned milliseconds)
     }
 }
 
-unsigned BellCount() { return state.bells; }
+unsigned BellCount() { return videoState.bells; }
 
-int CursorScreenColumn() { return state.column; }
-int CursorScreenRow() { return state.row; }
+int CursorScreenColumn() { return videoState.cursorColumn; }
+int CursorScreenRow() { return videoState.cursorRow; }
 
 void ResetConsole()
 {
     state = ConsoleState{};
+    videoState.cursorColumn = 1;
+    videoState.cursorRow = 1;
+    videoState.bells = 0;
     state.serialBytesAtLastPoll = SerialBytesReceived();
     uint8_t* video = VideoMemory();
     for (std::size_t i = 0; i < VideoMemoryBytes; i += 2) {

@@ -56,7 +56,7 @@ void Delay(unsigned milliseconds);
 // How many times the bell sounded (tests ask).
 unsigned BellCount();
 
-// Cursor in screen coordinates (1-based), for the screen renderer.
+// Cursor in screen coordinates (1-based), as the video card holds it.
 int CursorScreenColumn();
 int CursorScreenRow();
 

@@ -6,13 +6,15 @@
 
 #include <cerrno>
 
+#include "pc/Console.h"
 #include "pc/DosPath.h"
+#include "pc/DosProcess.h"
 #include "pc/PendingSignal.h"
+#include "pc/WorkCounters.h"
 
 namespace pc {
 namespace {
 
-uint64_t bytesReadSequentially = 0;
 uint64_t bytesSinceSignalCheck = 0;
 
 DosError fromErrno(int error)
@@ -183,7 +185,7 @@ int DosFile::readByte()
     // One thread: the stream's lock would be taken for every byte.
     int c = ::getc_unlocked(file_);
     if (c != EOF)
-        ++bytesReadSequentially;
+        ++workCounters.fileBytesRead;   // the key test tells a file display from an idle loop by it
     return c == EOF ? -1 : c;
 }
 
@@ -269,6 +271,14 @@ bool DosDirectoryExists(std::string_view dosName)
     return isDirectory(HostPath(dosName));
 }
 
-uint64_t FileBytesRead() { return bytesReadSequentially; }
+void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what)
+{
+    std::string line = "I/O error " + std::to_string(dosErrorCode) + " (" + std::string(what) +
+                       ") on file " + std::string(dosName);
+    crt::WriteLn();
+    crt::WriteLn(line);
+    AddExitReport(line);
+    Halt(dosErrorCode != 0 ? dosErrorCode : 1);
+}
 
 } // namespace pc

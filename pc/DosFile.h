@@ -83,8 +83,8 @@ bool DosFileExists(std::string_view dosName);
 // True when the name is that of a directory.
 bool DosDirectoryExists(std::string_view dosName);
 
-// Counts bytes read through DosFile::readByte (the idle heuristic of the
-// keyboard test uses it to tell a file display from an idle loop).
-uint64_t FileBytesRead();
+// An I/O error on one of the program's own files: the report names the file
+// and the DOS error; the program ends with a non-zero exit code.
+[[noreturn]] void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what);
 
 } // namespace pc

@@ -4,15 +4,15 @@
 
 #include <array>
 
-#include "pc/DosProcess.h"
-#include "pc/SerialPorts.h"
+#include "pc/ComPorts.h"
+#include "pc/Environment.h"
 
 namespace pc {
 namespace {
 
-std::array<std::string, SerialPortCount> inheritedSettings;
+std::array<std::string, ComPortCount> inheritedSettings;
 
-bool validIndex(int index) { return index >= 0 && index < SerialPortCount; }
+bool validIndex(int index) { return index >= 0 && index < ComPortCount; }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include "pc/InterruptControllerPorts.h"
 #include "pc/Interrupts.h"
 #include "pc/IoBus.h"
 #include "pc/ServicePoints.h"
@@ -11,13 +12,8 @@
 namespace pc {
 namespace {
 
-constexpr uint16_t FirstCommandPort = 0x20;
-constexpr uint16_t SecondCommandPort = 0xA0;
-constexpr int CascadeLine = 2;
-constexpr uint8_t FirstVectorBase = 0x08;
-constexpr uint8_t SecondVectorBase = 0x70;
-constexpr uint8_t NonSpecificEoi = 0x20;
-constexpr uint8_t SpecificEoi = 0x60;
+using namespace pic;
+
 constexpr uint8_t ReadRegisterCommand = 0x08;   // OCW3: bits 4-3 = 01
 constexpr uint8_t ReadInServiceBit = 0x01;
 
@@ -64,9 +60,9 @@ public:
             chip.mask = value;
             return;
         }
-        if ((value & 0x18) == 0 && (value & 0xE0) == NonSpecificEoi)
+        if ((value & 0x18) == 0 && (value & 0xE0) == NonSpecificEndOfInterrupt)
             endHighest(chip);
-        else if ((value & 0x18) == 0 && (value & 0xE0) == SpecificEoi)
+        else if ((value & 0x18) == 0 && (value & 0xE0) == SpecificEndOfInterrupt)
             chip.inService &= static_cast<uint8_t>(~(1u << (value & 7)));
         else if ((value & 0x18) == ReadRegisterCommand && (value & 0x02))
             chip.readInService = (value & ReadInServiceBit) != 0;
@@ -145,12 +141,6 @@ private:
 
 ControllerPair controllers;
 
-uint8_t vectorFor(int line)
-{
-    return line >= 8 ? static_cast<uint8_t>(SecondVectorBase + line - 8)
-                     : static_cast<uint8_t>(FirstVectorBase + line);
-}
-
 } // namespace
 
 void ResetInterruptControllers()
@@ -162,6 +152,7 @@ void ResetInterruptControllers()
     controllers.sources.clear();
     controllers.boards.clear();
     AttachIoDevice(&controllers);
+    SetInterruptDelivery({DeliverPendingInterrupts, InterruptsNeedWatching});
 }
 
 void ConnectIrqSource(IrqSource source)
@@ -186,7 +177,7 @@ bool DeliverPendingInterrupts()
         if (line < 0)
             return controllers.needsWatching(lines);
         controllers.markInService(line);
-        DispatchHardwareInterrupt(vectorFor(line));
+        DispatchHardwareInterrupt(VectorOfIrq(line));
     }
     return InterruptsNeedWatching();
 }

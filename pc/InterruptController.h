@@ -9,6 +9,13 @@
 // of equal or higher priority is in service, and the CPU flag is set. A
 // delivered line stays in service until an end of interrupt (20h, or 60h +
 // line for a specific one) is written to its controller's command port.
+//
+// Left out of a real 8259A: the initialisation command words (ICW1-ICW4:
+// the vector bases, the cascade wiring, edge or level triggering and the
+// 8086 mode are fixed as the BIOS sets them), rotating and special-mask
+// priority, polled mode and automatic end of interrupt. ICW1 written to a
+// command port is ignored, and the words that would follow it on the mask
+// port are taken as masks.
 #include <cstdint>
 #include <functional>
 
@@ -28,8 +35,9 @@ void ConnectIrqSource(IrqSource source);
 // Read where the lines are asked, with no call.
 void ConnectIrqOutputs(const uint8_t* outputs, const uint16_t* linesOf);
 
-// Delivers every interrupt that may be delivered now; called at the
-// defined points by the devices' poll. Returns InterruptsNeedWatching().
+// Delivers every interrupt that may be delivered now; the defined points
+// call it once the devices have been served (the controllers register it at
+// their reset). Returns InterruptsNeedWatching().
 bool DeliverPendingInterrupts();
 
 // True while a line is raised, or a source is connected that is asked

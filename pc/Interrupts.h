@@ -1,11 +1,14 @@
 #pragma once
-// Software interrupts, the interrupt vector table and the CPU interrupt flag.
+// Software interrupts and the interrupt vector table (the CPU interrupt flag
+// is pc/CpuFlag.h).
 //
 // Software interrupts (int 10h, 14h, 21h, ...) reach services that the
 // virtual PC installs by number; tests may put their own in place. Hardware
 // interrupts reach the handlers that programs install in the vector table,
 // and only at the defined points of pc/ServicePoints.h.
 #include <functional>
+
+#include "pc/CpuFlag.h"
 #include "pc/Registers.h"
 
 namespace pc {
@@ -24,15 +27,6 @@ InterruptService SetInterruptService(uint8_t number, InterruptService service);
 using InterruptHandler = void (*)();
 InterruptHandler GetIntVec(uint8_t vector);
 void SetIntVec(uint8_t vector, InterruptHandler handler);
-
-// The CPU interrupt flag. Enabling is a defined point: pending hardware
-// interrupts are delivered before EnableInterrupts returns.
-// The flag is asked at every defined point: kept here, so that asking
-// costs no call.
-inline bool interruptFlag = true;
-inline void DisableInterrupts() { interruptFlag = false; }
-void EnableInterrupts();
-inline bool InterruptsEnabled() { return interruptFlag; }
 
 // Runs the handler of a vector as the CPU does for a hardware interrupt:
 // with interrupts disabled while it runs, the flag restored afterwards.

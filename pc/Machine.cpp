@@ -42,7 +42,7 @@ bool callerOnStandardStreams()
     struct stat terminal {};
     bool haveTerminal = ::fstat(STDIN_FILENO, &terminal) == 0 && S_ISCHR(terminal.st_mode);
     const unsigned long controlling = host::Terminal::ControllingTerminalDevice();
-    for (int i = 0; i < SerialPortCount; ++i) {
+    for (int i = 0; i < ComPortCount; ++i) {
         std::string problem;
         auto spec = host::ParseLineSpec(GetEnv("KESTRIVA_COM" + std::to_string(i + 1)), i, problem);
         if (!spec)
@@ -72,6 +72,15 @@ bool controllingTerminalAvailable()
     return true;
 }
 
+// The policy of the serial board, which its chips do not hold: a port's
+// problem is shown on the local screen, and a wait for a caller shows its
+// notice there and ends on the sysop's F10.
+void setSerialBoardPolicy()
+{
+    SetSerialPortProblemShown([](std::string_view message) { crt::WriteLn(message); });
+    SetCallerWaitHooks({ShowScreenNotice, [] { return TakeExtendedKey(scan::F10); }});
+}
+
 } // namespace
 
 LocalScreen ChooseLocalScreen()
@@ -89,6 +98,7 @@ void ResetMachine()
     SetTerminalHangUp(HangUpControllingTerminalLines);
     ResetInterrupts();
     ResetInterruptControllers();
+    setSerialBoardPolicy();
     ResetSerialPorts();
     InstallBiosServices();
     InstallSerialInterrupt();
@@ -162,7 +172,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalSc
         exitCode = 70;
     }
 
-    ShutdownSerialPorts();
+    ShutdownSerialPorts(EndBegan());
     if (Presenting()) {
         PresentScreen(true);
         RemoveIdleDescriptor(terminal->inputDescriptor());

@@ -1,13 +1,12 @@
 #include "pc/Presenter.h"
 
 #include "host/Terminal.h"
-#include "pc/Bios.h"
 #include "pc/Clock.h"
-#include "pc/Console.h"
 #include "pc/Keyboard.h"
 #include "pc/Memory.h"
 #include "pc/ServicePoints.h"
 #include "pc/VgaDac.h"
+#include "pc/VideoState.h"
 
 namespace pc {
 namespace {
@@ -45,8 +44,8 @@ host::ScreenImage currentImage()
         image.palette[static_cast<std::size_t>(color)] =
             host::Rgb{scaleDac(dac.red), scaleDac(dac.green), scaleDac(dac.blue)};
     }
-    image.cursorColumn = crt::CursorScreenColumn();
-    image.cursorRow = crt::CursorScreenRow();
+    image.cursorColumn = videoState.cursorColumn;
+    image.cursorRow = videoState.cursorRow;
     image.cursorVisible = CursorVisible();
     if (!presenter.notice.empty()) {
         constexpr int row = host::TerminalRows - 1;
@@ -63,7 +62,7 @@ host::ScreenImage currentImage()
 
 void ringBellsDrawn(uint64_t now)
 {
-    unsigned bells = crt::BellCount();
+    unsigned bells = videoState.bells;
     if (bells == presenter.bellsHeard)
         return;
     presenter.bellsHeard = bells;

@@ -34,7 +34,7 @@ uint16_t reg(uint16_t port, Register r) { return static_cast<uint16_t>(SerialPor
 
 bool Present(uint16_t port)
 {
-    if (port >= SerialPortCount)
+    if (port >= ComPortCount)
         return false;
     OutPort(reg(port, Scratch), ProbeValue);
     return InPort(reg(port, Scratch)) == ProbeValue;

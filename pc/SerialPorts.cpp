@@ -7,8 +7,8 @@
 
 #include "host/LineSpec.h"
 #include "host/Utf8Line.h"
-#include "pc/Console.h"
-#include "pc/DosProcess.h"
+#include "pc/Environment.h"
+#include "pc/ExitReports.h"
 #include "pc/InheritedLines.h"
 #include "pc/InterruptController.h"
 #include "pc/ServicePoints.h"
@@ -16,16 +16,21 @@
 namespace pc {
 namespace {
 
-constexpr std::array<uint16_t, SerialPortCount> bases{0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr std::array<uint8_t, SerialPortCount> irqs{4, 3, 4, 3};
-
 // At the end of a program the lines whose other side takes nothing are
 // given up this long after the end began, all of them together.
 constexpr int ShutdownDrainMs = 5000;
 
-std::array<std::unique_ptr<Uart8250>, SerialPortCount> ports;
+std::array<std::unique_ptr<Uart8250>, ComPortCount> ports;
 int pollId = 0;
 int idlePreparationId = 0;
+void (*showProblem)(std::string_view message) = nullptr;
+
+void report(const std::string& message)
+{
+    if (showProblem)
+        showProblem(message);
+    AddExitReport(message);
+}
 
 std::string portName(int index) { return "COM" + std::to_string(index + 1); }
 std::string settingName(int index) { return "KESTRIVA_" + portName(index); }
@@ -36,9 +41,7 @@ void reportUnusable(int index, const std::string& setting, const std::string& pr
     std::string unsetLine = inherited.empty() ? host::DefaultLinePath(index) : inherited;
     std::string what = setting.empty() ? settingName(index) + " is not set, " + unsetLine + " taken"
                                        : settingName(index) + "=" + setting;
-    std::string message = portName(index) + " is not available (" + what + "): " + problem;
-    crt::WriteLn(message);
-    AddExitReport(message);
+    report(portName(index) + " is not available (" + what + "): " + problem);
 }
 
 // KESTRIVA_COMn_UTF8=1: the caller's terminal on that port speaks UTF-8,
@@ -51,9 +54,7 @@ bool speaksUtf8(int index)
         return false;
     if (value == "1")
         return true;
-    std::string message = name + "=" + value + " is not 0 or 1; 0 taken";
-    crt::WriteLn(message);
-    AddExitReport(message);
+    report(name + "=" + value + " is not 0 or 1; 0 taken");
     return false;
 }
 
@@ -77,18 +78,15 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
     return withPortSettings(index, std::move(line));
 }
 
-// At an access point only the ports with news are served; interrupts are
-// delivered at every point, as the chips raise them.
+// At an access point only the ports with news are served (the defined
+// points deliver the interrupts they raise).
 void serviceAll(PointKind kind)
 {
-    if (kind != PointKind::Interrupt)
-        for (auto& port : ports)
-            if (port && (kind == PointKind::Full || port->wantsService()))
-                port->service();
-    if (DeliverPendingInterrupts())
-        MarkInterruptRaised();
-    else
-        ForgetLoweredInterrupts();
+    if (kind == PointKind::Interrupt)
+        return;
+    for (auto& port : ports)
+        if (port && (kind == PointKind::Full || port->wantsService()))
+            port->service();
 }
 
 void prepareAllForIdle()
@@ -101,12 +99,12 @@ void prepareAllForIdle()
 // Bit i is up while port i's IRQ output is: each chip keeps its own bit.
 uint8_t raisedPorts = 0;
 // The IRQ lines each combination of raised ports drives.
-constexpr std::array<uint16_t, 1u << SerialPortCount> linesOfPorts = [] {
-    std::array<uint16_t, 1u << SerialPortCount> table{};
+constexpr std::array<uint16_t, 1u << ComPortCount> linesOfPorts = [] {
+    std::array<uint16_t, 1u << ComPortCount> table{};
     for (unsigned ports = 0; ports < table.size(); ++ports)
-        for (int i = 0; i < SerialPortCount; ++i)
+        for (int i = 0; i < ComPortCount; ++i)
             if (ports & (1u << i))
-                table[ports] = static_cast<uint16_t>(table[ports] | (1u << irqs[static_cast<std::size_t>(i)]));
+                table[ports] = static_cast<uint16_t>(table[ports] | (1u << ComPortAddresses[static_cast<std::size_t>(i)].irq));
     return table;
 }();
 
@@ -119,9 +117,9 @@ void install(int index, std::unique_ptr<Uart8250> port)
     AttachIoDevice(slot.get());
 }
 
-void removeAll(int drainMs)
+void removeAll(int drainMs, std::optional<std::chrono::steady_clock::time_point> endBegan)
 {
-    auto deadline = EndBegan().value_or(std::chrono::steady_clock::now()) + std::chrono::milliseconds(drainMs);
+    auto deadline = endBegan.value_or(std::chrono::steady_clock::now()) + std::chrono::milliseconds(drainMs);
     for (auto& port : ports) {
         if (!port)
             continue;
@@ -134,16 +132,16 @@ void removeAll(int drainMs)
 
 } // namespace
 
-uint16_t SerialPortBase(int index) { return bases[static_cast<std::size_t>(index)]; }
-uint8_t SerialPortIrq(int index) { return irqs[static_cast<std::size_t>(index)]; }
+uint16_t SerialPortBase(int index) { return ComPortAddresses[static_cast<std::size_t>(index)].base; }
+
+void SetSerialPortProblemShown(void (*show)(std::string_view message)) { showProblem = show; }
 
 void ResetSerialPorts()
 {
-    removeAll(0);
+    removeAll(0, std::nullopt);
     ForgetInheritedLines();
-    for (int i = 0; i < SerialPortCount; ++i) {
-        install(i, std::make_unique<Uart8250>(bases[i], [i] { return openLineOf(i); }));
-    }
+    for (int i = 0; i < ComPortCount; ++i)
+        install(i, std::make_unique<Uart8250>(SerialPortBase(i), [i] { return openLineOf(i); }));
     ConnectIrqOutputs(&raisedPorts, linesOfPorts.data());
     if (pollId)
         RemoveServicePoll(pollId);
@@ -153,7 +151,10 @@ void ResetSerialPorts()
     idlePreparationId = AddIdlePreparation(prepareAllForIdle);
 }
 
-void ShutdownSerialPorts() { removeAll(ShutdownDrainMs); }
+void ShutdownSerialPorts(std::optional<std::chrono::steady_clock::time_point> endBegan)
+{
+    removeAll(ShutdownDrainMs, endBegan);
+}
 
 Uart8250& SerialPort(int index) { return *ports[static_cast<std::size_t>(index)]; }
 
@@ -176,8 +177,7 @@ void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line)
         DetachIoDevice(port.get());
     }
     auto shared = std::make_shared<std::unique_ptr<host::SerialLine>>(std::move(line));
-    install(index, std::make_unique<Uart8250>(bases[static_cast<std::size_t>(index)],
-                                              [shared] { return std::move(*shared); }));
+    install(index, std::make_unique<Uart8250>(SerialPortBase(index), [shared] { return std::move(*shared); }));
 }
 
 } // namespace pc

@@ -1,32 +1,36 @@
 #pragma once
-// The machine's four COM ports: 8250/16450 UARTs at the usual addresses,
-// COM1 3F8h IRQ 4, COM2 2F8h IRQ 3, COM3 3E8h IRQ 4, COM4 2E8h IRQ 3, each
-// plugged into the host line its setting KESTRIVA_COM1..KESTRIVA_COM4
+// The machine's serial board: an 8250/16450 UART at each COM port's
+// address (pc/ComPorts.h), each plugged into the host line its setting KESTRIVA_COM1..KESTRIVA_COM4
 // names (see host/LineSpec.h). A line is opened at the first access to its
 // UART; a setting that cannot be parsed or opened is reported on the local
 // screen and at exit, and that UART is absent. KESTRIVA_COM1_UTF8 ..
 // KESTRIVA_COM4_UTF8 set to 1 make the line speak UTF-8 to the caller (see
 // host/Utf8Line.h), whatever the port is plugged into.
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 
+#include "pc/ComPorts.h"
 #include "pc/Uart8250.h"
 
 namespace pc {
 
-constexpr int SerialPortCount = 4;
-
 uint16_t SerialPortBase(int index);   // index 0 is COM1
-uint8_t SerialPortIrq(int index);
+
+// Where a port's problem is shown besides the report at exit (the local
+// screen): set by whoever builds the board; unset, only the report.
+void SetSerialPortProblemShown(void (*show)(std::string_view message));
 
 // Fresh UARTs on the bus (closing any line still open), their poll and
 // their IRQ lines connected. Call after the interrupt controllers' reset.
 void ResetSerialPorts();
 
 // At the end of a program: output still batched goes out (the lines wait
-// until 5 s after the end began when the other side takes nothing), lines
-// are closed.
-void ShutdownSerialPorts();
+// until 5 s after the end began, or from now when it is not given, when the
+// other side takes nothing), lines are closed.
+void ShutdownSerialPorts(std::optional<std::chrono::steady_clock::time_point> endBegan = std::nullopt);
 
 Uart8250& SerialPort(int index);
 

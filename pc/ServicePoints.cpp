@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "pc/Clock.h"
-#include "pc/InterruptController.h"
 #include "pc/PendingSignal.h"
 
 namespace pc {
@@ -53,6 +52,17 @@ int nextId = 1;
 uint64_t idleWaits = 0;
 uint64_t listChanges = 0;
 int64_t sleptSinceIdleCallUs = 0;
+InterruptDelivery interruptDelivery;
+
+// What was raised on the way is delivered; a line still raised (or a
+// source to ask) leaves the next access point something to look at.
+void deliverInterrupts()
+{
+    if (interruptDelivery.deliver && interruptDelivery.deliver())
+        MarkInterruptRaised();
+    else
+        ForgetLoweredInterrupts();
+}
 
 std::size_t firstAfter(int id)
 {
@@ -73,19 +83,27 @@ void walk(PointKind kind)
         ~Guard() { accessPoints.walking = false; }
     } guard;
     // A poll may add or remove entries (a test's scripted caller hanging
-    // up): the walk then goes on after the last entry that ran.
+    // up): the walk then goes on after the last entry that ran. What the
+    // devices raised is delivered before the next poll runs, and at the end.
     auto& list = entries();
+    bool toDeliver = false;
     for (std::size_t i = 0; i < list.size();) {
         uint64_t changesBefore = listChanges;
         int lastRun = list[i].id;
         if (list[i].serve) {
             list[i].serve(kind);
+            toDeliver = true;
         } else {
+            if (toDeliver)
+                deliverInterrupts();
+            toDeliver = false;
             std::shared_ptr<ServicePoll> running = list[i].poll;
             (*running)();
         }
         i = changesBefore == listChanges ? i + 1 : firstAfter(lastRun);
     }
+    if (toDeliver)
+        deliverInterrupts();
 }
 
 void servePoint(PointKind kind)
@@ -182,12 +200,14 @@ void ServeBusyAccessPoint()
     accessPoints.interruptRaised = false;
     // A line raised and lowered again since the last point (the handler's
     // own accesses) leaves nothing to deliver: the walk would find nothing.
-    if (kind == PointKind::Interrupt && !InterruptsNeedWatching()) {
+    if (kind == PointKind::Interrupt && !(interruptDelivery.needsWatching && interruptDelivery.needsWatching())) {
         CheckPendingSignal();
         return;
     }
     servePoint(kind);
 }
+
+void SetInterruptDelivery(InterruptDelivery delivery) { interruptDelivery = delivery; }
 
 void AddIdleDescriptor(int fd)
 {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "pc/Interrupts.h"
+#include "pc/CpuFlag.h"
 #include "pc/PendingSignal.h"
 
 namespace pc {
@@ -36,9 +36,20 @@ using ServicePoll = std::function<void()>;
 int AddServicePoll(ServicePoll poll);
 void RemoveServicePoll(int id);   // either kind of id
 
-// A full point: every device looks at the host (delivering hardware
-// interrupts as they come).
+// A full point: every device looks at the host, then the hardware
+// interrupts they raised are delivered.
 void RunServicePoints();
+
+// Interrupt delivery, which the interrupt controllers register: at every
+// point, after the devices have been served (and before the polls run),
+// deliver hands the CPU what may be delivered now and says whether a line
+// is still raised or a source must be asked (the next point must look
+// again); needsWatching says the same without delivering.
+struct InterruptDelivery {
+    bool (*deliver)() = nullptr;
+    bool (*needsWatching)() = nullptr;
+};
+void SetInterruptDelivery(InterruptDelivery delivery);
 
 constexpr unsigned AccessPointsPerFullPoint = 256;
 

@@ -5,11 +5,10 @@
 #include <chrono>
 
 #include "host/SignalWait.h"
-#include "pc/Keyboard.h"
 #include "pc/PendingSignal.h"
-#include "pc/Presenter.h"
 #include "pc/ServicePoints.h"
 #include "pc/UartRegisters.h"
+#include "pc/WorkCounters.h"
 
 namespace pc {
 namespace {
@@ -45,7 +44,7 @@ char parityLetter(uint8_t lineControl)
     return even ? 'E' : 'O';
 }
 
-uint64_t bytesReceived = 0;
+CallerWaitHooks callerWait;
 
 int millisecondsUntil(std::chrono::steady_clock::time_point deadline)
 {
@@ -55,7 +54,7 @@ int millisecondsUntil(std::chrono::steady_clock::time_point deadline)
 
 } // namespace
 
-uint64_t SerialBytesReceived() { return bytesReceived; }
+void SetCallerWaitHooks(CallerWaitHooks hooks) { callerWait = hooks; }
 
 Uart8250::Uart8250(uint16_t base, LineOpener opener) : base_(base), opener_(std::move(opener)) {}
 
@@ -189,7 +188,7 @@ uint8_t Uart8250::readReceiver()
 {
     uint8_t value = receiver_;
     if (dataReady_)
-        ++bytesReceived;
+        ++workCounters.serialBytesReceived;
     dataReady_ = false;
     loadReceiver();
     return value;
@@ -298,21 +297,23 @@ void Uart8250::setModemControl(uint8_t value)
 //
 // The wait runs where the driver opens the port, with interrupts disabled,
 // so no defined point ends it: a signal ends it here (the program then ends
-// at the next point with interrupts enabled), and so does the sysop's F10.
+// at the next point with interrupts enabled), and so does the hook that
+// whoever built the board set (the sysop's F10).
 void Uart8250::waitForCaller()
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CallerWaitMs);
     std::string awaited = line_->awaitedCaller();
-    if (!awaited.empty())
-        ShowScreenNotice("Waiting for a caller on " + awaited + " ...");
+    bool noticeShown = !awaited.empty() && callerWait.showNotice;
+    if (noticeShown)
+        callerWait.showNotice("Waiting for a caller on " + awaited + " ...");
     while (!line_->awaitCaller(CallerWaitSliceMs)) {
-        if (host::SignalPending() || TakeExtendedKey(scan::F10))
+        if (host::SignalPending() || (callerWait.endWait && callerWait.endWait()))
             break;
         if (std::chrono::steady_clock::now() >= deadline)
             break;
     }
-    if (!awaited.empty())
-        ShowScreenNotice({});
+    if (noticeShown)
+        callerWait.showNotice({});
     followModemLines();
 }
 

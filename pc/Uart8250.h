@@ -14,11 +14,13 @@
 // full (transmitter busy) until the line drains. Received bytes wait in a
 // small queue behind the receive buffer, read from the line only as far as
 // the queue has room, so nothing is ever overrun or lost here. The
-// loopback mode of the modem control register is not modelled.
+// loopback mode of the modem control register is not modelled. Every
+// received byte a program takes is counted in pc/WorkCounters.h.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/SerialLine.h"
 #include "pc/IoBus.h"
@@ -149,8 +151,14 @@ private:
     uint8_t wireBit_ = 0;
 };
 
-// How many received bytes programs have taken from the receive buffers of
-// all UARTs so far; the keyboard test counts them as work done.
-uint64_t SerialBytesReceived();
+// What a chip does while DTR going up waits for a listening line's caller
+// beyond waiting is the policy of whoever builds the board: a notice for
+// the sysop (an empty text takes it away), and a key that ends the wait.
+// Unset, there is no notice, and only a signal or the time ends the wait.
+struct CallerWaitHooks {
+    void (*showNotice)(std::string text) = nullptr;
+    bool (*endWait)() = nullptr;
+};
+void SetCallerWaitHooks(CallerWaitHooks hooks);
 
 } // namespace pc

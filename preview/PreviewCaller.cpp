@@ -4,7 +4,7 @@
 
 #include "host/MemoryLine.h"
 #include "pc/Console.h"
-#include "pc/DosFile.h"
+#include "pc/WorkCounters.h"
 #include "pc/SerialPorts.h"
 #include "pc/ServicePoints.h"
 

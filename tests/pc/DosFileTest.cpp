@@ -5,6 +5,7 @@
 
 #include "pc/DosFile.h"
 #include "pc/DosProcess.h"
+#include "pc/WorkCounters.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestMachine.h"
 

@@ -26,7 +26,7 @@ int RunAsProgram(const std::function<void()>& body)
         exitCode = end.exitCode;
     }
     // As at the end of a real run: what the lines still hold goes out.
-    pc::ShutdownSerialPorts();
+    pc::ShutdownSerialPorts(pc::EndBegan());
     return exitCode;
 }
 
