@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "pc/Clock.h"
-#include "pc/InterruptControllerPorts.h"
-#include "pc/Interrupts.h"
-#include "pc/IoBus.h"
-#include "pc/UartRegisters.h"
+#include "machine/Clock.h"
+#include "machine/InterruptControllerPorts.h"
+#include "machine/Interrupts.h"
+#include "machine/IoBus.h"
+#include "machine/UartRegisters.h"
 
 std::array<UartPortAddress, UartPortCount> UartPortTable = UartDefaultPortTable;
 std::array<UartPortRecord, UartPortCount> UartPortState;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "pc/ComPorts.h"
+#include "machine/ComPorts.h"
 
 constexpr int UartPortCount = pc::ComPortCount;
 

@@ -7,9 +7,9 @@
 
 #include "comm/PortLayer.h"
 #include "comm/UartDriver.h"
-#include "pc/DosProcess.h"
-#include "pc/SerialPorts.h"
-#include "pc/ServicePoints.h"
+#include "dos/DosProcess.h"
+#include "machine/SerialPorts.h"
+#include "machine/DefinedPoints.h"
 #include "runtime/DoorSession.h"
 #include "tests/support/InProcessDoor.h"
 #include "tests/support/MemorySerialLine.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "comm/UartDriver.h"
-#include "pc/Interrupts.h"
-#include "pc/IoBus.h"
-#include "pc/SerialPorts.h"
+#include "machine/Interrupts.h"
+#include "machine/IoBus.h"
+#include "machine/SerialPorts.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
 

@@ -1,9 +1,9 @@
 #include "tests/support/TestMachine.h"
 
-#include "pc/DosProcess.h"
-#include "pc/Machine.h"
-#include "pc/Memory.h"
-#include "pc/SerialPorts.h"
+#include "dos/DosProcess.h"
+#include "dos/Machine.h"
+#include "machine/Memory.h"
+#include "machine/SerialPorts.h"
 
 namespace testing_support {
 
