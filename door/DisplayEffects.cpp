@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/DoorMainFlow.h"
+#include "door/ListColumns.h"
 #include "machine/Clock.h"
 #include "dos/Console.h"
 #include "runtime/DoorInput.h"
@@ -58,14 +58,14 @@ void erasePrompt()
 void FlashName(uint16_t column, uint16_t row, const std::string& text)
 {
     DoorGotoXY(position(column), position(row));
-    pc::crt::Delay(DoorList.FlashDelay);
+    pc::crt::Delay(DoorConfig.FlashDelay);
     DoorSetColor(White);
     DoorWrite(text);
-    pc::crt::Delay(DoorList.FlashDelay);
+    pc::crt::Delay(DoorConfig.FlashDelay);
     DoorSetColor(LightGrey);
     DoorGotoXY(position(column), position(row));
     DoorWrite(text);
-    pc::crt::Delay(DoorList.FlashDelay);
+    pc::crt::Delay(DoorConfig.FlashDelay);
 }
 
 void WaitWithPrompt()

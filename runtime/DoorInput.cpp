@@ -9,7 +9,6 @@
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
 #include "machine/Keyboard.h"
-#include "runtime/DoorChat.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
 #include "runtime/EnvironmentDetection.h"
@@ -21,6 +20,7 @@ bool StatusRedraw = true;
 bool HelpShown = false;
 uint16_t LastShownSeconds = 999;
 bool ChatActive = false;
+void (*SysopChat)() = nullptr;
 
 namespace {
 
@@ -109,9 +109,9 @@ uint8_t runSysopFunction(uint8_t scanCode)
         ToggleStatusHelp();
         break;
     case pc::scan::F2:
-        if (!ChatActive) {
+        if (!ChatActive && SysopChat) {
             ChatActive = true;
-            DoorChat();
+            SysopChat();
             ChatActive = false;
             return ChatEndedKey;
         }

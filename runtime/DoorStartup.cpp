@@ -11,6 +11,7 @@
 #include "dos/DosProcess.h"
 #include "machine/Interrupts.h"
 #include "runtime/ControlFile.h"
+#include "runtime/DoorChat.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
@@ -180,5 +181,6 @@ void DoorProgramInitialize()
     DoorSession = DoorSessionRecord{};
     DoorOutputReset();
     DoorInputReset();
+    SysopChat = DoorChat;
     DetectMultitasker();
 }
