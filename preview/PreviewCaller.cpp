@@ -42,8 +42,8 @@ PreviewCaller::PreviewCaller() : stream_(std::make_shared<Stream>()) {}
 
 PreviewCaller::~PreviewCaller()
 {
-    if (pollId_)
-        pc::RemoveServicePoll(pollId_);
+    if (watching_)
+        pc::crt::SetKeyTestWatch({});
 }
 
 void PreviewCaller::dialIn(int portIndex)
@@ -53,7 +53,8 @@ void PreviewCaller::dialIn(int portIndex)
     pc::PlugSerialLine(portIndex, std::move(line));
     keyTestsSeen_ = pc::crt::KeyTestCount();
     fileBytesAtLastTest_ = pc::FileBytesRead();
-    pollId_ = pc::AddServicePoll([this] { watch(); });
+    pc::crt::SetKeyTestWatch([this] { watch(); });
+    watching_ = true;
 }
 
 const std::string& PreviewCaller::received() const { return stream_->bytes; }
