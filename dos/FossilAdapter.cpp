@@ -1,8 +1,6 @@
 #include "dos/FossilAdapter.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "dos/FossilCalls.h"
 #include "machine/Memory.h"
 #include "dos/SerialPortAccess.h"
 #include "machine/Uart8250.h"
@@ -28,14 +26,6 @@ constexpr uint8_t StatusLineBits = uart::DataReady | uart::OverrunError | uart::
 constexpr uint8_t StatusModemBits = uart::ModemLineBits;
 constexpr uint8_t StatusAlwaysSet = 0x08;
 
-bool containsBnu(const std::string& text)
-{
-    std::string upper = text;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper.find("BNU") != std::string::npos;
-}
-
 void putByte(uint16_t segment, uint16_t offset, uint8_t value)
 {
     if (uint8_t* at = MemoryAt(segment, offset))
@@ -49,7 +39,7 @@ FossilAdapter::FossilAdapter(FossilAdapterSettings settings)
 {
     if (settings_.identification.size() > FossilIdentificationLimit)
         settings_.identification.resize(FossilIdentificationLimit);
-    bnu_ = containsBnu(settings_.identification);
+    bnu_ = fossil::NamesBnu(settings_.identification);
     lineCode_.fill(DefaultLineCode);
     StoreZeroEndedText(ScratchSegment, FossilIdentificationOffset, settings_.identification);
 }
@@ -100,7 +90,7 @@ bool FossilAdapter::serve(Registers& r)
     case 0x02: receive(r, port); break;
     case 0x03: status(r, port); break;
     case 0x04:
-        r.ax = FossilSignature;
+        r.ax = fossil::Signature;
         r.bx = static_cast<uint16_t>(FunctionRevision << 8 | HighestFunction);
         break;
     case 0x05: break;
@@ -113,7 +103,7 @@ bool FossilAdapter::serve(Registers& r)
 
 void FossilAdapter::setLine(Registers& r, uint16_t port)
 {
-    bool marker = r.bx == BnuRateMarker && r.cx == BnuRateMarker;
+    bool marker = r.bx == fossil::BnuRateMarker && r.cx == fossil::BnuRateMarker;
     lineCode_[port] = r.al();
     com::SetLine(port, rateOf(r.al(), marker), r.al());
     status(r, port);
