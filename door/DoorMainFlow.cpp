@@ -24,11 +24,11 @@ ListState flow;
 
 void warnAboutMissingRa()
 {
-    pc::crt::TextColor(4);
-    pc::crt::WriteLn("ERROR 1 has occured: CANNOT FIND ENVIRONMENT STRING ");
-    pc::crt::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
-    pc::crt::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
-    pc::crt::Delay(MissingRaPauseMs);
+    pc::console::TextColor(4);
+    pc::console::WriteLn("ERROR 1 has occured: CANNOT FIND ENVIRONMENT STRING ");
+    pc::console::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
+    pc::console::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
+    pc::console::Delay(MissingRaPauseMs);
 }
 
 void startPage() { flow.row = static_cast<uint16_t>(DoorConfig.FirstRow - 1); }

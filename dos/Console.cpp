@@ -12,7 +12,7 @@
 #include "machine/VideoState.h"
 #include "machine/WorkCounters.h"
 
-namespace pc::crt {
+namespace pc::console {
 namespace {
 
 struct ConsoleState {
@@ -363,4 +363,4 @@ void ResetConsole()
     }
 }
 
-} // namespace pc::crt
+} // namespace pc::console

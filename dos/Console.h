@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::crt {
+namespace pc::console {
 
 void Window(int left, int top, int right, int bottom);
 struct WindowRect { int left, top, right, bottom; };
@@ -67,4 +67,4 @@ int CursorScreenRow();
 
 void ResetConsole();
 
-} // namespace pc::crt
+} // namespace pc::console

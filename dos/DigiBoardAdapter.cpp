@@ -45,17 +45,17 @@ bool DigiBoardAdapter::serve(Registers& r)
         return false;
     switch (function) {
     case OpenPort:
-        com::RaiseDtrAndRts(port);
+        polledport::RaiseDtrAndRts(port);
         r.setAh(0);
         break;
     case Status:
-        r.setAh(com::LineStatus(port));
-        r.setAl(com::ModemStatus(port));
+        r.setAh(polledport::LineStatus(port));
+        r.setAl(polledport::ModemStatus(port));
         break;
     case Send: send(r, port); break;
     case Receive: receive(r, port); break;
     case FlushOutput:
-        com::AwaitLineStatus(port, uart::TransmitterIdle, com::Patience::WhileCarrier);
+        polledport::AwaitLineStatus(port, uart::TransmitterIdle, polledport::Patience::WhileCarrier);
         r.setAh(0);
         break;
     default:   // SetLine, PortOption
@@ -99,24 +99,24 @@ void DigiBoardAdapter::information(Registers& r)
 // caller gone is dropped and the answer says time-out.
 void DigiBoardAdapter::send(Registers& r, uint16_t port)
 {
-    if (!com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::WhileCarrier)) {
-        r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
+    if (!polledport::AwaitLineStatus(port, uart::HoldingEmpty, polledport::Patience::WhileCarrier)) {
+        r.setAh(static_cast<uint8_t>(polledport::LineStatus(port) | TimedOut));
         return;
     }
-    com::WriteData(port, r.al());
-    r.setAh(com::LineStatus(port));
+    polledport::WriteData(port, r.al());
+    r.setAh(polledport::LineStatus(port));
 }
 
 // Never waits: with nothing received the answer is a time-out.
 void DigiBoardAdapter::receive(Registers& r, uint16_t port)
 {
-    uint8_t status = com::LineStatus(port);
+    uint8_t status = polledport::LineStatus(port);
     if (!(status & uart::DataReady)) {
         r.setAh(static_cast<uint8_t>(status | TimedOut));
         r.setAl(0);
         return;
     }
-    r.setAl(com::ReadData(port));
+    r.setAl(polledport::ReadData(port));
     r.setAh(status & uart::ReceiveErrors);
 }
 

@@ -66,7 +66,7 @@ void FossilAdapter::activate(uint16_t port)
 {
     if (active_[port])
         return;
-    com::RaiseDtrAndRts(port);
+    polledport::RaiseDtrAndRts(port);
     active_[port] = true;
 }
 
@@ -94,7 +94,7 @@ bool FossilAdapter::serve(Registers& r)
         r.bx = static_cast<uint16_t>(FunctionRevision << 8 | HighestFunction);
         break;
     case 0x05: break;
-    case 0x08: com::AwaitLineStatus(port, uart::TransmitterIdle, com::Patience::WhileCarrier); break;
+    case 0x08: polledport::AwaitLineStatus(port, uart::TransmitterIdle, polledport::Patience::WhileCarrier); break;
     case 0x09: break;   // output is on the line already
     case 0x0A: purgeInput(port); break;
     }
@@ -105,7 +105,7 @@ void FossilAdapter::setLine(Registers& r, uint16_t port)
 {
     bool marker = r.bx == fossil::BnuRateMarker && r.cx == fossil::BnuRateMarker;
     lineCode_[port] = r.al();
-    com::SetLine(port, rateOf(r.al(), marker), r.al());
+    polledport::SetLine(port, rateOf(r.al(), marker), r.al());
     status(r, port);
 }
 
@@ -113,8 +113,8 @@ void FossilAdapter::setLine(Registers& r, uint16_t port)
 // caller gone is dropped.
 void FossilAdapter::transmit(Registers& r, uint16_t port)
 {
-    if (com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::WhileCarrier))
-        com::WriteData(port, r.al());
+    if (polledport::AwaitLineStatus(port, uart::HoldingEmpty, polledport::Patience::WhileCarrier))
+        polledport::WriteData(port, r.al());
     status(r, port);
 }
 
@@ -122,24 +122,24 @@ void FossilAdapter::transmit(Registers& r, uint16_t port)
 void FossilAdapter::receive(Registers& r, uint16_t port)
 {
     uint8_t byte = 0;
-    if (com::AwaitLineStatus(port, uart::DataReady, com::Patience::WhileCarrier))
-        byte = com::ReadData(port);
+    if (polledport::AwaitLineStatus(port, uart::DataReady, polledport::Patience::WhileCarrier))
+        byte = polledport::ReadData(port);
     r.setAh(0);
     r.setAl(byte);
 }
 
 void FossilAdapter::status(Registers& r, uint16_t port)
 {
-    r.setAh(com::LineStatus(port) & StatusLineBits);
-    r.setAl(static_cast<uint8_t>((com::ModemStatus(port) & StatusModemBits) | StatusAlwaysSet));
+    r.setAh(polledport::LineStatus(port) & StatusLineBits);
+    r.setAl(static_cast<uint8_t>((polledport::ModemStatus(port) & StatusModemBits) | StatusAlwaysSet));
 }
 
 // Throws away what has arrived: as much as the chip holds, so that a
 // caller typing on does not keep the call going.
 void FossilAdapter::purgeInput(uint16_t port)
 {
-    for (uint16_t i = 0; i < InputBufferBytes && (com::LineStatus(port) & uart::DataReady); ++i)
-        com::ReadData(port);
+    for (uint16_t i = 0; i < InputBufferBytes && (polledport::LineStatus(port) & uart::DataReady); ++i)
+        polledport::ReadData(port);
 }
 
 void FossilAdapter::information(Registers& r)

@@ -63,7 +63,7 @@ private:
 
     FossilAdapterSettings settings_;
     bool bnu_ = false;
-    com::ServedPorts served_;
+    polledport::ServedPorts served_;
     std::array<bool, 4> active_{};
     std::array<uint8_t, 4> lineCode_{};
 };

@@ -43,7 +43,7 @@ PreviewCaller::PreviewCaller() : stream_(std::make_shared<Stream>()) {}
 PreviewCaller::~PreviewCaller()
 {
     if (watching_)
-        pc::crt::SetKeyTestWatch({});
+        pc::console::SetKeyTestWatch({});
 }
 
 void PreviewCaller::dialIn(int portIndex)
@@ -51,9 +51,9 @@ void PreviewCaller::dialIn(int portIndex)
     auto line = std::make_unique<Line>(stream_);
     line_ = line.get();
     pc::PlugSerialLine(portIndex, std::move(line));
-    keyTestsSeen_ = pc::crt::KeyTestCount();
+    keyTestsSeen_ = pc::console::KeyTestCount();
     fileBytesAtLastTest_ = pc::FileBytesRead();
-    pc::crt::SetKeyTestWatch([this] { watch(); });
+    pc::console::SetKeyTestWatch([this] { watch(); });
     watching_ = true;
 }
 
@@ -63,7 +63,7 @@ void PreviewCaller::watch()
 {
     if (!stream_->lineOpen)
         return;
-    uint64_t keyTests = pc::crt::KeyTestCount();
+    uint64_t keyTests = pc::console::KeyTestCount();
     if (keyTests == keyTestsSeen_)
         return;
     keyTestsSeen_ = keyTests;
