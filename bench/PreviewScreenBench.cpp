@@ -83,9 +83,20 @@ int main()
         ansilove.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
 
+    // The same run drawing only its first page: the rest is the door's.
+    std::vector<double> onePicture;
+    for (int i = 0; i < Rounds; ++i) {
+        auto start = Clock::now();
+        if (std::system((command + " --page 1").c_str()) != 0)
+            return 1;
+        onePicture.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+
     double perPage = median(preview) / pages;
     ReportBenchResult("preview of a 1 MB screen, per page (median)", perPage, "ms");
     ReportBenchResult("libansilove alone, the 1 MB screen (median)", median(ansilove), "ms");
     ReportBenchResult("preview per page / libansilove alone", perPage / median(ansilove), "ratio");
+    ReportBenchResult("the door's part of the preview of a 1 MB screen, per page",
+                      (median(onePicture) - median(ansilove)) / pages, "ms");
     return 0;
 }
