@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "local/TextHelpers.h"
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 #include "runtime/DropFileRules.h"
@@ -101,7 +101,7 @@ void ReadDorinfo(DorinfoVariant variant)
 
 void ReadInfoBbs()
 {
-    pc::crt::WriteLn("Opening file \"info.bbs\"");
+    pc::console::WriteLn("Opening file \"info.bbs\"");
     DropFileLines lines;
     lines.openOrFail("info.bbs", "Error in opening \"info.bbs\"");
 
@@ -116,7 +116,7 @@ void ReadInfoBbs()
 
 void ReadChainTxt()
 {
-    pc::crt::WriteLn("Opening file \"Chain.txt\"");
+    pc::console::WriteLn("Opening file \"Chain.txt\"");
     DropFileLines lines;
     lines.openOrFail("chain.txt", "Error in opening \"Chain.txt\"");
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "local/TextHelpers.h"
-#include "pc/Console.h"
-#include "pc/DosProcess.h"
-#include "pc/Machine.h"
+#include "dos/Console.h"
+#include "dos/DosProcess.h"
+#include "dos/Machine.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 
@@ -52,10 +52,10 @@ void DoorFatalError(std::string_view message)
 {
     pc::OpenLocalScreen(pc::LocalSession::Watched);
     std::string line = "ERROR: " + std::string(message);
-    pc::crt::Write("\x07\x07");
-    pc::crt::WriteLn(line);
-    pc::crt::Write("\x07\x07");
+    pc::console::Write("\x07\x07");
+    pc::console::WriteLn(line);
+    pc::console::Write("\x07\x07");
     pc::AddExitReport(line);
-    pc::crt::Delay(2000);
+    pc::console::Delay(2000);
     pc::Halt(0);
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/Console.h"
-#include "pc/DosProcess.h"
+#include "dos/Console.h"
+#include "dos/DosProcess.h"
 #include "setup/MainMenu.h"
 #include "setup/MenuDrawing.h"
 #include "setup/Palette.h"
@@ -23,9 +23,9 @@ constexpr std::string_view ClosingLines[] = {
 void sayGoodbye()
 {
     SetColors(color::LightGrey, color::Black);
-    pc::crt::ClrScr();
+    pc::console::ClrScr();
     for (std::string_view line : ClosingLines) {
-        pc::crt::WriteLn(line);
+        pc::console::WriteLn(line);
         pc::AddExitReport(std::string(line));
     }
 }

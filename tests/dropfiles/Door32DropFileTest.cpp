@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/DosProcess.h"
 #include "host/InheritedDescriptors.h"
-#include "pc/DosProcess.h"
 #include "runtime/Door32DropFile.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
