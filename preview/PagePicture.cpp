@@ -15,9 +15,9 @@ constexpr std::string_view BlankLastRow = "\x1b[0m\x1b[25;1H ";
 
 std::optional<std::string> render(std::string_view bytes, std::string& problem)
 {
+    if (bytes.empty())
+        bytes = " ";
     std::vector<uint8_t> buffer(bytes.begin(), bytes.end());
-    if (buffer.empty())
-        buffer.push_back(' ');
     ansilove_ctx context{};
     ansilove_options options{};
     if (ansilove_init(&context, &options) != 0) {
