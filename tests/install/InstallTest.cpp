@@ -64,8 +64,9 @@ TEST(InstallTest, InstallLaysOutProgramsManualPagesAndSharedFilesBelowDestdir)
                       " --prefix /opt/bbs");
     ASSERT_EQ(install.code, 0) << install.output;
     const std::string prefix = stage.path() + "/opt/bbs";
-    for (const char* file : {"bin/kestriva", "bin/kestriva-setup", "share/man/man1/kestriva.1",
-                             "share/man/man1/kestriva-setup.1", "share/kestriva/LASTCALL.ANS",
+    for (const char* file : {"bin/kestriva", "bin/kestriva-setup", "bin/kestriva-preview", "share/man/man1/kestriva.1",
+                             "share/man/man1/kestriva-setup.1", "share/man/man1/kestriva-preview.1",
+                             "share/kestriva/LASTCALL.ANS",
                              "share/kestriva/KESTRIVA.CTL"})
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
     EXPECT_EQ(ReadHostFile(prefix + "/share/kestriva/LASTCALL.ANS"), kestriva::SampleScreen());
@@ -80,7 +81,7 @@ TEST(InstallTest, ManualPagesRenderWithEverySection)
 {
     if (run("command -v man").code != 0)
         GTEST_SKIP() << "man is not installed";
-    for (const char* page : {"kestriva.1", "kestriva-setup.1"}) {
+    for (const char* page : {"kestriva.1", "kestriva-setup.1", "kestriva-preview.1"}) {
         SCOPED_TRACE(page);
         std::string path = SourceDir + "/man/" + page;
         CommandRun rendered = run("MANWIDTH=80 man -l " + shellQuoted(path));
@@ -95,9 +96,9 @@ TEST(InstallTest, ManualPagesRenderWithEverySection)
         EXPECT_NE(door.output.find(word), std::string::npos) << word;
 }
 
-TEST(InstallTest, HelpAndVersionOfBothPrograms)
+TEST(InstallTest, HelpAndVersionOfEveryProgram)
 {
-    for (const char* program : {"kestriva", "kestriva-setup"}) {
+    for (const char* program : {"kestriva", "kestriva-setup", "kestriva-preview"}) {
         SCOPED_TRACE(program);
         std::string path = shellQuoted(BuildDir + "/" + program);
         CommandRun help = run(path + " --help");
