@@ -96,6 +96,24 @@ std::string unusableFolder(const std::string& filesPath)
     return {};
 }
 
+// A hard link takes the name only when no file has it. A file system
+// without hard links gets a rename, after the check that the name is free.
+bool placeFile(const std::string& fresh, const fs::path& path)
+{
+    if (::link(fresh.c_str(), path.c_str()) == 0)
+        return true;
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return false;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) {
+        errno = EEXIST;
+        return false;
+    }
+    // The fresh name goes with the rename; removing it afterwards then
+    // finds nothing.
+    return ::rename(fresh.c_str(), path.c_str()) == 0;
+}
+
 // Gives each fresh file its name, never over a file that is there: a name
 // taken by now leaves the others unplaced too. Empty on success.
 std::string placeFiles(const fs::path& folder, const std::vector<InstallationFile>& files,
@@ -105,7 +123,7 @@ std::string placeFiles(const fs::path& folder, const std::vector<InstallationFil
     std::string problem;
     for (; placed < files.size(); ++placed) {
         fs::path path = folder / files[placed].name;
-        if (::link(fresh[placed].c_str(), path.c_str()) != 0) {
+        if (!placeFile(fresh[placed], path)) {
             problem = errno == EEXIST ? path.string() + " already exists" : "cannot write " + path.string() + ": " +
                                                                                 errorText(errno);
             break;
