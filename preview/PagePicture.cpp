@@ -15,13 +15,13 @@ constexpr std::string_view BlankLastRow = "\x1b[0m\x1b[25;1H ";
 
 std::optional<std::string> render(std::string_view bytes, std::string& problem)
 {
+    if (bytes.empty())
+        bytes = " ";
     std::vector<uint8_t> buffer(bytes.begin(), bytes.end());
-    if (buffer.empty())
-        buffer.push_back(' ');
     ansilove_ctx context{};
     ansilove_options options{};
     if (ansilove_init(&context, &options) != 0) {
-        problem = "libansilove cannot start";
+        problem = PictureLibraryProblem(context.error);
         return std::nullopt;
     }
     options.columns = PictureColumns;
@@ -35,7 +35,7 @@ std::optional<std::string> render(std::string_view bytes, std::string& problem)
     if (ansilove_ansi(&context, &options) == 0 && context.png.buffer && context.png.length > 0)
         png.emplace(reinterpret_cast<const char*>(context.png.buffer), static_cast<std::size_t>(context.png.length));
     else
-        problem = std::string("libansilove: ") + ansilove_error(&context);
+        problem = PictureLibraryProblem(context.error);
     // The buffer is ours; libansilove frees only its picture.
     context.buffer = nullptr;
     context.length = 0;
@@ -55,6 +55,29 @@ int pictureHeight(const std::string& png)
 }
 
 } // namespace
+
+std::string PictureLibraryProblem(int errorCode)
+{
+    // ansilove_error() has no text for some of its own codes (a null
+    // pointer), so the texts are ours.
+    switch (errorCode) {
+    case ANSILOVE_INVALID_PARAM:
+        return "libansilove cannot draw the page: an invalid parameter";
+    case ANSILOVE_FORMAT_ERROR:
+        return "libansilove cannot draw the page: the bytes are no ANSI it reads";
+    case ANSILOVE_MEMORY_ERROR:
+        return "libansilove cannot draw the page: out of memory";
+    case ANSILOVE_RANGE_ERROR:
+        return "libansilove cannot draw the page: a value out of range";
+    case ANSILOVE_FILE_READ_ERROR:
+    case ANSILOVE_FILE_WRITE_ERROR:
+        return "libansilove cannot draw the page: a file error";
+    case ANSILOVE_GD_ERROR:
+        return "libansilove cannot draw the page: the picture is too large for its image library";
+    default:
+        return "libansilove cannot draw the page (its error " + std::to_string(errorCode) + ")";
+    }
+}
 
 std::optional<std::string> DrawPage(std::string_view stream, std::string& problem)
 {

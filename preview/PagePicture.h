@@ -12,8 +12,11 @@ namespace preview {
 constexpr int PictureCellWidth = 9, PictureCellHeight = 16;
 constexpr int PictureColumns = 80, PictureRows = 25;
 
-// The PNG file's bytes; nullopt, with libansilove's complaint in problem,
-// when it cannot draw them.
-std::optional<std::string> DrawPage(std::string_view stream, std::string& problem);
+// The PNG file's bytes of the page the bytes draw; nullopt, with
+// libansilove's complaint in problem, when it cannot draw them.
+std::optional<std::string> DrawPage(std::string_view page, std::string& problem);
+
+// What an error code of libansilove means, for the sysop.
+std::string PictureLibraryProblem(int errorCode);
 
 } // namespace preview

@@ -1,7 +1,5 @@
 #include "preview/PreviewCaller.h"
 
-#include <string_view>
-
 #include "host/MemoryLine.h"
 #include "dos/Console.h"
 #include "machine/WorkCounters.h"
@@ -11,15 +9,23 @@
 namespace preview {
 
 constexpr const char* PageKey = "\r";
+// Ctrl-K stops a file display, which does not watch the carrier itself.
+constexpr const char* StopKey = "\x0b";
+// A prompt redraws a few bytes a round; a longer round is no prompt, and is
+// not kept for the comparison.
+constexpr std::size_t LongestPromptRound = 4096;
 
 struct PreviewCaller::Stream {
-    std::string bytes;
+    std::function<void(std::string_view)> received;
+    uint64_t total = 0;
+    std::string round;   // since the last key test
+    bool roundWhole = true;
     bool lineOpen = false;
 };
 
-// The line keeps what it hands to the caller in the caller's stream, which
-// outlives it: the machine closes the line at the end of the program, after
-// the last bytes went out.
+// The line hands what it delivers to the caller's stream, which outlives
+// it: the machine closes the line at the end of the program, after the last
+// bytes went out.
 struct PreviewCaller::Line : host::MemoryLine {
     explicit Line(std::shared_ptr<Stream> stream) : stream_(std::move(stream))
     {
@@ -30,7 +36,14 @@ struct PreviewCaller::Line : host::MemoryLine {
     void flush(bool force) override
     {
         MemoryLine::flush(force);
-        stream_->bytes += delivered;
+        if (delivered.empty())
+            return;
+        stream_->total += delivered.size();
+        if (stream_->round.size() + delivered.size() <= LongestPromptRound)
+            stream_->round += delivered;
+        else
+            stream_->roundWhole = false;
+        stream_->received(delivered);
         delivered.clear();
     }
 
@@ -38,7 +51,12 @@ private:
     std::shared_ptr<Stream> stream_;
 };
 
-PreviewCaller::PreviewCaller() : stream_(std::make_shared<Stream>()) {}
+PreviewCaller::PreviewCaller(std::function<void(std::string_view)> received, std::function<bool()> page,
+                             uint64_t byteLimit)
+    : stream_(std::make_shared<Stream>()), page_(std::move(page)), byteLimit_(byteLimit)
+{
+    stream_->received = std::move(received);
+}
 
 PreviewCaller::~PreviewCaller()
 {
@@ -52,16 +70,14 @@ void PreviewCaller::dialIn(int portIndex)
     line_ = line.get();
     pc::PlugSerialLine(portIndex, std::move(line));
     keyTestsSeen_ = pc::console::KeyTestCount();
-    fileBytesAtLastTest_ = pc::FileBytesRead();
+    fileBytesAtStart_ = fileBytesAtLastTest_ = pc::FileBytesRead();
     pc::console::SetKeyTestWatch([this] { watch(); });
     watching_ = true;
 }
 
-const std::string& PreviewCaller::received() const { return stream_->bytes; }
-
 void PreviewCaller::watch()
 {
-    if (!stream_->lineOpen)
+    if (!stream_->lineOpen || hungUp_)
         return;
     uint64_t keyTests = pc::console::KeyTestCount();
     if (keyTests == keyTestsSeen_)
@@ -69,11 +85,20 @@ void PreviewCaller::watch()
     keyTestsSeen_ = keyTests;
 
     line_->flush(true);
-    std::string_view round = std::string_view(stream_->bytes).substr(streamAtLastTest_);
+    if (stream_->total > byteLimit_ || pc::FileBytesRead() - fileBytesAtStart_ > byteLimit_) {
+        overLimit_ = true;
+        hangUp();
+        return;
+    }
     bool readFile = pc::FileBytesRead() != fileBytesAtLastTest_;
-    bool waiting = !readFile && lastRound_ && *lastRound_ == round && line_->unreadInput() == 0;
-    lastRound_ = readFile ? std::nullopt : std::optional<std::string>(round);
-    streamAtLastTest_ = stream_->bytes.size();
+    bool waiting = !readFile && stream_->roundWhole && lastRound_ && *lastRound_ == stream_->round &&
+                   line_->unreadInput() == 0;
+    if (readFile || !stream_->roundWhole)
+        lastRound_.reset();
+    else
+        lastRound_ = stream_->round;
+    stream_->round.clear();
+    stream_->roundWhole = true;
     fileBytesAtLastTest_ = pc::FileBytesRead();
     if (waiting)
         turnPage();
@@ -81,10 +106,21 @@ void PreviewCaller::watch()
 
 void PreviewCaller::turnPage()
 {
-    pages_.push_back(stream_->bytes.size());
+    ++pages_;
+    if (!page_()) {
+        hangUp();
+        return;
+    }
     line_->type(PageKey);
     // The next page needs rounds of its own.
     lastRound_.reset();
+}
+
+void PreviewCaller::hangUp()
+{
+    hungUp_ = true;
+    line_->type(StopKey);
+    line_->setCarrier(false);
 }
 
 } // namespace preview

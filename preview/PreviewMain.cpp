@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SampleInstallation.h"
 #include "preview/PreviewOptions.h"
 #include "preview/PreviewRun.h"
 
@@ -16,6 +17,10 @@ int main(int argc, char** argv)
     }
     if (options->help) {
         std::printf("%s\n", preview::PreviewUsage);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("kestriva-preview %s\n", kestriva::ProgramVersion);
         return 0;
     }
     return preview::RunPreview(*options);

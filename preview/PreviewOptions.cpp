@@ -34,7 +34,12 @@ std::optional<pc::CalendarDate> calendarDate(std::string_view text)
 } // namespace
 
 const char* const PreviewUsage =
-    "usage: kestriva-preview [DOOR-DIRECTORY] [--out PREFIX] [--lastcall FILE] [--page N] [--date YYYY-MM-DD]";
+    "Usage: kestriva-preview [DOOR-DIRECTORY] [--out PREFIX] [--lastcall FILE] [--page N] [--date YYYY-MM-DD]\n"
+    "       kestriva-preview --help | --version\n"
+    "\n"
+    "Runs the door on the installation with a caller inside the program and writes\n"
+    "the caller's pages as PREFIX-1.png, PREFIX-2.png, ... and its stream as\n"
+    "PREFIX.ans (default PREFIX: kestriva-page). See kestriva-preview(1).";
 
 std::optional<PreviewOptions> ParsePreviewOptions(const std::vector<std::string>& arguments, std::string& problem)
 {
@@ -44,6 +49,10 @@ std::optional<PreviewOptions> ParsePreviewOptions(const std::vector<std::string>
         std::string argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            options.version = true;
             continue;
         }
         if (argument.rfind("--", 0) != 0) {

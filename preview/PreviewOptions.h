@@ -3,6 +3,7 @@
 //
 //   kestriva-preview [DOOR-DIRECTORY] [--out PREFIX] [--lastcall FILE]
 //                    [--page N] [--date YYYY-MM-DD]
+//   kestriva-preview --help | --version
 //
 // DOOR-DIRECTORY is the door's first argument, in the door's form (the
 // directory of KESTRIVA.DAT, ending in a backslash); without it the current
@@ -22,6 +23,7 @@ struct PreviewOptions {
     std::optional<int> page;              // --page, 1-based
     std::optional<pc::CalendarDate> date; // --date
     bool help = false;
+    bool version = false;
 };
 
 // Reads the arguments (without the program name); nullopt, with the reason

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,12 +23,16 @@
 #include "dos/Machine.h"
 #include "preview/PagePicture.h"
 #include "preview/PreviewCaller.h"
-#include "preview/WholeFile.h"
+#include "preview/OutputFiles.h"
+#include "preview/PageBytes.h"
 #include "runtime/ControlFile.h"
+#include "runtime/DoorInput.h"
 #include "runtime/DoorStartup.h"
 
 namespace preview {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* ProgramName = "kestriva-preview";
 constexpr int CallerPort = 0;   // COM1
@@ -36,6 +41,9 @@ constexpr pc::TimeOfDay FixedDateTime{12, 0, 0, 0};
 // A door that still runs after this long on its clock waits for something
 // the caller cannot give; the clock then ends the run.
 constexpr uint64_t LongestRunMs = 6ULL * 3600 * 1000;
+// More than this, sent to the caller or read from files, is a screen that
+// never ends; the caller then hangs up.
+constexpr uint64_t LongestStream = 16ULL << 20;
 constexpr const char* DropFileName = "DOOR.SYS";
 constexpr char EndOfFile = '\x1A';
 
@@ -155,7 +163,54 @@ void startClock(const PreviewOptions& options)
     pc::SetTestClockLimit(LongestRunMs);
 }
 
-int runDoor(const PreviewOptions& options, PreviewCaller& caller)
+std::string pagePath(const std::string& prefix, std::size_t page) { return prefix + "-" + std::to_string(page) + ".png"; }
+
+// The caller's pages and stream on their way into the output files: the
+// stream as it arrives, each page's picture as the caller turns it.
+class Recording {
+public:
+    Recording(const PreviewOptions& options, OutputFiles& outputs) : options_(options), outputs_(outputs)
+    {
+        stream_ = outputs_.start(options_.outputPrefix + ".ans");
+    }
+    void received(std::string_view bytes)
+    {
+        page_.add(bytes);
+        outputs_.append(stream_, bytes);
+    }
+    // False when the page cannot be drawn or written (problem() says why).
+    bool pageTurned(std::size_t number)
+    {
+        if (options_.page && static_cast<std::size_t>(*options_.page) != number)
+            return true;
+        if (page_.cut())
+            complain("page " + std::to_string(number) + " is cut: what its bytes draw below row " +
+                     std::to_string(PageRowLimit) + ", or after its first " + std::to_string(PageByteLimit >> 20) +
+                     " MiB, is left out of the picture");
+        auto picture = DrawPage(page_.page(), drawProblem_);
+        if (!picture) {
+            drawProblem_ = "page " + std::to_string(number) + ": " + drawProblem_;
+            return false;
+        }
+        outputs_.append(outputs_.start(pagePath(options_.outputPrefix, number)), *picture);
+        return outputs_.problem().empty();
+    }
+    std::string problem() const { return drawProblem_.empty() ? outputs_.problem() : drawProblem_; }
+
+private:
+    const PreviewOptions& options_;
+    OutputFiles& outputs_;
+    std::size_t stream_ = 0;
+    PageBytes page_;
+    std::string drawProblem_;
+};
+
+struct DoorEnd {
+    int exitCode = 0;
+    bool timeRanOut = false;
+};
+
+DoorEnd runDoor(const PreviewOptions& options, PreviewCaller& caller)
 {
     std::vector<std::string> arguments = {ProgramName};
     if (!options.doorDirectory.empty())
@@ -167,7 +222,8 @@ int runDoor(const PreviewOptions& options, PreviewCaller& caller)
 
     HandedFiles files;
     startClock(options);
-    int exitCode = pc::RunProgram(
+    DoorEnd end;
+    end.exitCode = pc::RunProgram(
         static_cast<int>(arguments.size()), argv.data(),
         [&] {
             caller.dialIn(CallerPort);
@@ -179,56 +235,83 @@ int runDoor(const PreviewOptions& options, PreviewCaller& caller)
             DoorMain();
         },
         pc::LocalScreen::Memory);
+    // Read on the door's clock, before the host's takes over again.
+    end.timeRanOut = DoorTimeLeft() < 1;
     pc::UseHostClock();
-    return exitCode;
+    return end;
 }
 
-std::string pagePath(const std::string& prefix, std::size_t page) { return prefix + "-" + std::to_string(page) + ".png"; }
+// Usage and input errors, found before the door runs: what was given and
+// what is wrong with it.
+std::string inputProblem(const PreviewOptions& options)
+{
+    std::error_code error;
+    if (options.lastCallers) {
+        const std::string& file = *options.lastCallers;
+        if (!fs::exists(file, error))
+            return "--lastcall " + file + ": there is no such file";
+        if (!fs::is_regular_file(file, error))
+            return "--lastcall " + file + ": not a file";
+        if (!std::ifstream(file, std::ios::binary))
+            return "--lastcall " + file + ": cannot be read";
+    }
+    fs::path folder = fs::path(options.outputPrefix).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, error))
+        return "--out " + options.outputPrefix + ": there is no folder " + folder.string();
+    return {};
+}
 
 } // namespace
 
 int RunPreview(const PreviewOptions& options)
 {
-    if (options.lastCallers && !std::ifstream(*options.lastCallers, std::ios::binary)) {
-        complain("cannot read " + *options.lastCallers);
+    if (std::string problem = inputProblem(options); !problem.empty()) {
+        complain(problem);
         return 2;
     }
-    PreviewCaller caller;
-    int exitCode = runDoor(options, caller);
-    if (exitCode != 0)
-        return exitCode;
-    const std::vector<std::size_t>& pages = caller.pages();
-    if (pages.empty()) {
-        complain("the door ended before it showed a page; nothing written");
-        return exitCode;
+    OutputFiles outputs;
+    Recording recording(options, outputs);
+    if (!outputs.problem().empty()) {
+        complain(outputs.problem());
+        return 1;
     }
-    if (options.page && static_cast<std::size_t>(*options.page) > pages.size()) {
-        complain("the door showed " + std::to_string(pages.size()) + " page(s); there is no page " +
+    PreviewCaller caller([&](std::string_view bytes) { recording.received(bytes); },
+                         [&] { return recording.pageTurned(caller.pages()); }, LongestStream);
+    DoorEnd end = runDoor(options, caller);
+    if (caller.overLimit()) {
+        complain("the door sent the caller, or read from its files, more than " +
+                 std::to_string(LongestStream >> 20) +
+                 " MiB (a screen file that never ends?); the caller hung up, nothing written");
+        return 1;
+    }
+    if (std::string problem = recording.problem(); !problem.empty()) {
+        complain(problem);
+        return 1;
+    }
+    if (end.exitCode != 0)
+        return end.exitCode;
+    if (caller.pages() == 0) {
+        complain("the door ended before it showed a page; nothing written");
+        return 0;
+    }
+    if (options.page && static_cast<std::size_t>(*options.page) > caller.pages()) {
+        complain("the door showed " + std::to_string(caller.pages()) + " page(s); there is no page " +
                  std::to_string(*options.page));
         return 2;
     }
-
-    std::vector<std::pair<std::string, std::string>> outputs;
-    for (std::size_t page = 1; page <= pages.size(); ++page) {
-        if (options.page && static_cast<std::size_t>(*options.page) != page)
-            continue;
-        std::string problem;
-        auto picture = DrawPage(std::string_view(caller.received()).substr(0, pages[page - 1]), problem);
-        if (!picture) {
-            complain("page " + std::to_string(page) + ": " + problem);
-            return 1;
-        }
-        outputs.emplace_back(pagePath(options.outputPrefix, page), std::move(*picture));
+    if (end.timeRanOut)
+        complain("the caller's time ran out after page " + std::to_string(caller.pages()) +
+                 " (the preview's caller has " + std::to_string(CallerMinutes) +
+                 " minutes, and the door's delays move its clock): the list is cut there");
+    std::vector<std::string> paths = outputs.paths();
+    if (!outputs.commit()) {
+        complain(outputs.problem() + "; nothing written");
+        return 1;
     }
-    outputs.emplace_back(options.outputPrefix + ".ans", caller.received());
-    for (const auto& [path, bytes] : outputs) {
-        std::string problem = WriteWholeFile(path, bytes);
-        if (!problem.empty()) {
-            complain(problem);
-            return 1;
-        }
+    // The pages, then the stream.
+    std::rotate(paths.begin(), paths.begin() + 1, paths.end());
+    for (const std::string& path : paths)
         std::printf("%s\n", path.c_str());
-    }
     return 0;
 }
 

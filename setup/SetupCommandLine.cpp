@@ -1,6 +1,13 @@
 #include "setup/SetupCommandLine.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -28,14 +35,135 @@ struct InstallationFile {
     std::string bytes;
 };
 
-bool writeNewFile(const fs::path& path, const std::string& bytes)
+std::string errorText(int error) { return std::strerror(error); }
+
+// Writes bytes to a fresh file in folder, under a name of its own; empty on
+// success (fresh then names the file), else the reason.
+std::string writeFreshFile(const fs::path& folder, const std::string& bytes, std::string& fresh)
 {
-    // "x": created here or not at all, never an existing file opened.
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
-    if (!file)
+    std::string pattern = (folder / ".kestriva-init-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int descriptor = ::mkstemp(name.data());
+    if (descriptor < 0)
+        return errorText(errno);
+    fresh = name.data();
+    std::string_view rest = bytes;
+    int error = 0;
+    while (!rest.empty() && !error) {
+        ssize_t wrote = ::write(descriptor, rest.data(), rest.size());
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            error = wrote < 0 ? errno : EIO;
+        else
+            rest.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!error && (::fchmod(descriptor, 0666 & ~mask) != 0 || ::fsync(descriptor) != 0))
+        error = errno;
+    if (::close(descriptor) != 0 && !error)
+        error = errno;
+    if (error) {
+        ::unlink(fresh.c_str());
+        fresh.clear();
+        return errorText(error);
+    }
+    return {};
+}
+
+// The files path as the door uses it: the folder with its closing "/". Its
+// length, in bytes, is what the door's limit counts.
+std::string filesPathOf(const fs::path& folder)
+{
+    std::string text = folder.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text == "/" ? "/" : text + "/";
+}
+
+// Why the door could not use filesPath, or empty.
+std::string unusableFolder(const std::string& filesPath)
+{
+    if (filesPath.find('\\') != std::string::npos)
+        return filesPath + " holds a backslash, which the door takes for a folder separator: it could not find "
+                           "its files there";
+    if (filesPath.size() > ControlFolderLimit)
+        return filesPath + " is " + std::to_string(filesPath.size()) + " bytes long with its closing /; the door " +
+               "reads its control file from a folder of at most " + std::to_string(ControlFolderLimit) +
+               " bytes, closing / included";
+    return {};
+}
+
+// A hard link takes the name only when no file has it. A file system
+// without hard links gets a rename, after the check that the name is free.
+bool placeFile(const std::string& fresh, const fs::path& path)
+{
+    if (::link(fresh.c_str(), path.c_str()) == 0)
+        return true;
+    if (errno != EPERM && errno != EOPNOTSUPP)
         return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) {
+        errno = EEXIST;
+        return false;
+    }
+    // The fresh name goes with the rename; removing it afterwards then
+    // finds nothing.
+    return ::rename(fresh.c_str(), path.c_str()) == 0;
+}
+
+// Gives each fresh file its name, never over a file that is there: a name
+// taken by now leaves the others unplaced too. Empty on success.
+std::string placeFiles(const fs::path& folder, const std::vector<InstallationFile>& files,
+                       std::vector<std::string>& fresh)
+{
+    std::size_t placed = 0;
+    std::string problem;
+    for (; placed < files.size(); ++placed) {
+        fs::path path = folder / files[placed].name;
+        if (!placeFile(fresh[placed], path)) {
+            problem = errno == EEXIST ? path.string() + " already exists" : "cannot write " + path.string() + ": " +
+                                                                                errorText(errno);
+            break;
+        }
+    }
+    if (!problem.empty())
+        for (std::size_t i = 0; i < placed; ++i)
+            ::unlink((folder / files[i].name).c_str());
+    for (std::string& name : fresh)
+        ::unlink(name.c_str());
+    return problem;
+}
+
+// A word the shell takes as it is, quoted when it must be.
+std::string shellWord(const std::string& text)
+{
+    const std::string_view plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+:,@%=";
+    if (!text.empty() && text.find_first_not_of(plain) == std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What to run next: a local logon at this terminal, at once, and the BBS's
+// door entry. RA is the one the sysop has set, or where a BBS keeps it.
+std::string closingWords(const std::string& filesPath)
+{
+    const char* ra = std::getenv("RA");
+    std::string raSetting = "RA=" + shellWord(ra && *ra ? ra : "/srv/bbs/ra");
+    std::string door = "kestriva " + shellWord(filesPath);
+    return "\nThe door runs there now. Try it at this terminal, as a local logon (RA names the folder of the\n"
+           "BBS's LASTCALL.BBS):\n\n    cd " +
+           shellWord(filesPath) + " && " + raSetting + " " + door +
+           " /L\n\n"
+           "The BBS's door entry for DOOR32.SYS (KESTRIVA.CTL says BBSTYPE DOOR32), /P naming the node's folder\n"
+           "where the BBS writes DOOR32.SYS:\n\n    " +
+           raSetting + " " + door + " /P/srv/bbs/node1\n\nkestriva-setup in " + shellWord(filesPath) +
+           " edits KESTRIVA.DAT.\n";
 }
 
 } // namespace
@@ -44,16 +172,17 @@ int InitInstallation(const std::string& directory, std::string& report)
 {
     std::error_code error;
     fs::path folder = fs::absolute(directory, error).lexically_normal();
-    std::string folderText = folder.string();
-    while (folderText.size() > 1 && folderText.back() == '/')
-        folderText.pop_back();
-    std::string filesPath = folderText == "/" ? "/" : folderText + "/";
-    if (filesPath.size() > ControlFolderLimit) {
-        report = "kestriva-setup: " + filesPath + " is longer than " + std::to_string(ControlFolderLimit) +
-                 " characters: the door could not find its control file there; nothing was written.\n";
+    std::string filesPath = filesPathOf(folder);
+    if (std::string problem = unusableFolder(filesPath); !problem.empty()) {
+        report = "kestriva-setup: " + problem + "; nothing was written.\n";
         return 1;
     }
-    fs::create_directories(folder, error);
+    bool folderWasThere = fs::is_directory(folder, error);
+    if (!folderWasThere && !fs::create_directories(folder, error) && error) {
+        report = "kestriva-setup: cannot make the folder " + folder.string() + ": " + error.message() +
+                 "; nothing was written.\n";
+        return 1;
+    }
 
     ConfigImage image = EncodeConfigRecord(SampleConfig(filesPath));
     const std::vector<InstallationFile> files = {
@@ -68,18 +197,34 @@ int InitInstallation(const std::string& directory, std::string& report)
             return 1;
         }
     }
-    report.clear();
+    // Every file is written whole under a name of its own first; only then
+    // do they take their names, so that a full disk leaves nothing behind.
+    std::vector<std::string> fresh;
+    std::string problem;
     for (const InstallationFile& file : files) {
-        fs::path path = folder / file.name;
-        if (!writeNewFile(path, file.bytes)) {
-            report += "kestriva-setup: cannot write " + path.string() + "\n";
-            return 1;
+        std::string name;
+        if (std::string reason = writeFreshFile(folder, file.bytes, name); !reason.empty()) {
+            problem = "cannot write " + (folder / file.name).string() + ": " + reason;
+            break;
         }
-        report += "wrote " + path.string() + "\n";
+        fresh.push_back(name);
     }
-    report += "\nThe door runs there now: kestriva " + filesPath +
-              "\nKESTRIVA.CTL names the BBS type (DOOR32); kestriva-setup in " + filesPath +
-              " edits KESTRIVA.DAT.\n";
+    if (problem.empty())
+        problem = placeFiles(folder, files, fresh);
+    else
+        for (const std::string& name : fresh)
+            ::unlink(name.c_str());
+    if (!problem.empty()) {
+        if (!folderWasThere)
+            fs::remove(folder, error);
+        report = "kestriva-setup: " + problem + "; nothing was written.\n";
+        return 1;
+    }
+
+    report.clear();
+    for (const InstallationFile& file : files)
+        report += "wrote " + (folder / file.name).string() + "\n";
+    report += closingWords(filesPath);
     return 0;
 }
 

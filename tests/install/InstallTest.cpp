@@ -4,8 +4,10 @@
 // --init writing a first installation that never overwrites a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/ConfigRecord.h"
 #include "common/SampleInstallation.h"
@@ -53,8 +55,9 @@ TEST(InstallTest, InstallLaysOutProgramsManualPagesAndSharedFilesBelowDestdir)
                       " --prefix /opt/bbs");
     ASSERT_EQ(install.code, 0) << install.output;
     const std::string prefix = stage.path() + "/opt/bbs";
-    for (const char* file : {"bin/kestriva", "bin/kestriva-setup", "share/man/man1/kestriva.1",
-                             "share/man/man1/kestriva-setup.1", "share/kestriva/LASTCALL.ANS",
+    for (const char* file : {"bin/kestriva", "bin/kestriva-setup", "bin/kestriva-preview", "share/man/man1/kestriva.1",
+                             "share/man/man1/kestriva-setup.1", "share/man/man1/kestriva-preview.1",
+                             "share/kestriva/LASTCALL.ANS",
                              "share/kestriva/KESTRIVA.CTL"})
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
     EXPECT_EQ(ReadHostFile(prefix + "/share/kestriva/LASTCALL.ANS"), kestriva::SampleScreen());
@@ -69,7 +72,7 @@ TEST(InstallTest, ManualPagesRenderWithEverySection)
 {
     if (run("command -v man").code != 0)
         GTEST_SKIP() << "man is not installed";
-    for (const char* page : {"kestriva.1", "kestriva-setup.1"}) {
+    for (const char* page : {"kestriva.1", "kestriva-setup.1", "kestriva-preview.1"}) {
         SCOPED_TRACE(page);
         std::string path = SourceDir + "/man/" + page;
         CommandRun rendered = run("MANWIDTH=80 man -l " + shellQuoted(path));
@@ -84,9 +87,9 @@ TEST(InstallTest, ManualPagesRenderWithEverySection)
         EXPECT_NE(door.output.find(word), std::string::npos) << word;
 }
 
-TEST(InstallTest, HelpAndVersionOfBothPrograms)
+TEST(InstallTest, HelpAndVersionOfEveryProgram)
 {
-    for (const char* program : {"kestriva", "kestriva-setup"}) {
+    for (const char* program : {"kestriva", "kestriva-setup", "kestriva-preview"}) {
         SCOPED_TRACE(program);
         std::string path = shellQuoted(BuildDir + "/" + program);
         CommandRun help = run(path + " --help");
@@ -139,4 +142,116 @@ TEST(InstallTest, InitWritesAFirstInstallationAndNeverOverwrites)
 TEST(InstallTest, TheDoorRunsAtOnceInAFreshlyInitialisedFolder)
 {
     testing_support::ExpectACallerSessionInAFreshInstallation(BuildDir);
+}
+
+namespace {
+
+std::vector<std::string> filesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A disk that fills up while --init writes (a file size limit stands in
+// for it): no file is left, cut or whole, the error is named, and the next
+// --init writes the installation.
+TEST(InstallTest, InitOnAFullDiskLeavesNothingAndNamesTheError)
+{
+    std::string setup = shellQuoted(BuildDir + "/kestriva-setup");
+    struct Case {
+        const char* what;
+        int byteLimit;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"the record cut", 1000, "KESTRIVA.DAT"},
+        {"the record whole, the control file cut", 2400, "KESTRIVA.CTL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch("init-full");
+        const std::string folder = scratch.makeDirectory("lastcall");
+        CommandRun full = run("sh -c \"trap '' XFSZ; exec prlimit --fsize=" + std::to_string(c.byteLimit) + " " +
+                              setup + " --init " + shellQuoted(folder) + "\"");
+        EXPECT_EQ(full.code, 1);
+        EXPECT_NE(full.output.find("cannot write " + folder + "/" + c.file + ": File too large; nothing was written"),
+                  std::string::npos)
+            << full.output;
+        EXPECT_TRUE(filesOf(folder).empty()) << full.output;
+
+        CommandRun again = run(setup + " --init " + shellQuoted(folder));
+        EXPECT_EQ(again.code, 0) << again.output;
+        EXPECT_EQ(filesOf(folder), (std::vector<std::string>{"KESTRIVA.CTL", "KESTRIVA.DAT", "LASTCALL.ANS"}));
+    }
+}
+
+// The folder's rules are the door's: its files path, closing "/" included,
+// at most ControlFolderLimit bytes, and no backslash (the door splits names
+// there). A folder --init takes is one the door finds its control file in.
+TEST(InstallTest, InitTakesOnlyAFolderTheDoorCanUse)
+{
+    std::string setup = shellQuoted(BuildDir + "/kestriva-setup");
+    ScratchDirectory scratch("init-rules");
+    const std::size_t limit = kestriva::ControlFolderLimit;
+    auto folderOf = [&](std::size_t bytes, const std::string& letter) {
+        std::string folder = scratch.path() + "/";
+        while (folder.size() + letter.size() <= bytes)
+            folder += letter;
+        while (folder.size() < bytes)
+            folder += "x";
+        return folder;
+    };
+    struct Case {
+        std::string folder;
+        bool taken;
+        std::string message;
+    };
+    const Case cases[] = {
+        {folderOf(limit - 1, "a"), true, ""},
+        {folderOf(limit - 1, "\xc3\xa9"), true, ""},
+        {folderOf(limit, "a"), false, "is " + std::to_string(limit + 1) + " bytes long with its closing /"},
+        {folderOf(limit, "\xc3\xa9"), false, "is " + std::to_string(limit + 1) + " bytes long with its closing /"},
+        {scratch.path() + "/doors\\lastcall", false, "holds a backslash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        CommandRun init = run(setup + " --init " + shellQuoted(c.folder));
+        if (!c.taken) {
+            EXPECT_EQ(init.code, 1);
+            EXPECT_NE(init.output.find(c.message), std::string::npos) << init.output;
+            EXPECT_NE(init.output.find("nothing was written"), std::string::npos) << init.output;
+            EXPECT_FALSE(fs::exists(c.folder));
+            continue;
+        }
+        ASSERT_EQ(init.code, 0) << init.output;
+        // The door reads the control file there, and goes on to the local
+        // logon, which needs a keyboard.
+        CommandRun door = run("cd " + shellQuoted(c.folder) + " && KESTRIVA_LOCAL=none RA=/nonexistent " +
+                              shellQuoted(BuildDir + "/kestriva") + " " + shellQuoted(c.folder + "/") + " /L");
+        EXPECT_EQ(door.output.find("is missing!"), std::string::npos) << door.output;
+        EXPECT_NE(door.output.find("local keyboard"), std::string::npos) << door.output;
+    }
+}
+
+// The closing words give the local logon to run at once in the folder and
+// the DOOR32.SYS door entry, with the sysop's RA.
+TEST(InstallTest, InitsClosingWordsGiveTheCommandsToRun)
+{
+    ScratchDirectory scratch("init-words");
+    const std::string folder = scratch.path() + "/doors/last callers";
+    CommandRun init = run("RA=/srv/ra " + shellQuoted(BuildDir + "/kestriva-setup") + " --init " + shellQuoted(folder));
+    ASSERT_EQ(init.code, 0) << init.output;
+    const std::string quoted = "'" + folder + "/'";
+    EXPECT_NE(init.output.find("\n    cd " + quoted + " && RA=/srv/ra kestriva " + quoted + " /L\n"),
+              std::string::npos)
+        << init.output;
+    EXPECT_NE(init.output.find("\n    RA=/srv/ra kestriva " + quoted + " /P/srv/bbs/node1\n"), std::string::npos)
+        << init.output;
+    EXPECT_NE(init.output.find("DOOR32.SYS"), std::string::npos) << init.output;
 }

@@ -277,11 +277,16 @@ TEST(Preview, LastCallersFromAnotherFileOrFromTheDemo)
         << "the demo's callers";
     EXPECT_FALSE(fs::exists(empty.install.root() / "RA" / "LASTCALL.BBS"));
 
-    SmallInstallation missing;
-    result = missing.run({"--lastcall", elsewhere.file("NONE.BBS")});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.err.find("NONE.BBS"), std::string::npos) << result.err;
-    EXPECT_TRUE(missing.outputs().empty());
+    // A file that is not there or is no file: exit code 2, naming what
+    // was given, and nothing written.
+    for (const std::string& given : {elsewhere.file("NONE.BBS"), elsewhere.path()}) {
+        SmallInstallation wrong;
+        result = wrong.run({"--lastcall", given});
+        EXPECT_EQ(result.exitCode, 2) << given;
+        EXPECT_NE(result.err.find("--lastcall " + given + ":"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("LASTCALL.BBS"), std::string::npos) << "a file the sysop never gave: " << result.err;
+        EXPECT_TRUE(wrong.outputs().empty()) << given;
+    }
 }
 
 TEST(Preview, LeavesTheInstallationAsItWas)
@@ -342,9 +347,82 @@ TEST(Preview, UsageErrors)
              {"--date", "1996-02-30"}, {"--page", "0"}, {"--out"}, {"--colour"}, {"A\\", "B\\"}}) {
         PreviewResult result = runPreview(directory.path(), arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments[0];
-        EXPECT_NE(result.err.find("usage: kestriva-preview"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("Usage: kestriva-preview"), std::string::npos) << result.err;
     }
     EXPECT_TRUE(filesIn(directory.path()).empty());
+
+    // An --out folder that is not there: 2, naming it, before the door runs.
+    SmallInstallation small;
+    std::string prefix = (small.install.root() / "nowhere" / "page").string();
+    PreviewResult result = small.run({"--out", prefix});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("--out " + prefix + ": there is no folder"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(small.install.root() / "nowhere"));
+}
+
+// A page picture that cannot be written leaves the files of the run before
+// as they were, every one of them, and no fresh file beside them.
+TEST(Preview, WritesItsFilesAllOrNone)
+{
+    SmallInstallation small;
+    ASSERT_EQ(small.run().exitCode, 0);
+    std::vector<std::string> before = small.outputs();
+    std::string firstPage = ReadHostFile(small.prefix() + "-1.png");
+    std::string stream = ReadHostFile(small.prefix() + ".ans");
+
+    small.config.ListColor = 5;
+    fs::remove(small.prefix() + "-2.png");
+    fs::create_directory(small.prefix() + "-2.png");
+    PreviewResult result = small.run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("cannot write " + small.prefix() + "-2.png"), std::string::npos) << result.err;
+    EXPECT_EQ(small.outputs(), before);
+    EXPECT_EQ(ReadHostFile(small.prefix() + "-1.png"), firstPage);
+    EXPECT_EQ(ReadHostFile(small.prefix() + ".ans"), stream);
+}
+
+// Screens that run far down or never end: the preview stays within its
+// bounds and says what it left out.
+TEST(Preview, ATallOrEndlessScreenIsCutWithANote)
+{
+    for (const char* screen : {"\x1b[65000;1HX", "\x1b[30000;1HX"}) {
+        SmallInstallation tall;
+        tall.install.writeScreen(screen);
+        PreviewResult result = tall.run();
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find("page 1 is cut: what its bytes draw below row 200"), std::string::npos)
+            << result.err;
+        PngPicture first = ReadPng(tall.prefix() + "-1.png");
+        EXPECT_EQ(first.height, 25 * 16) << "the list's rows only: the X is left out";
+        EXPECT_EQ(first.cellColors(1, 3), (std::set<Rgb>{VgaColor(15), Black})) << "the first caller";
+    }
+
+    SmallInstallation endless;
+    fs::remove(endless.install.root() / "SCREEN.ANS");
+    fs::create_symlink("/dev/zero", endless.install.root() / "SCREEN.ANS");
+    PreviewResult result = endless.run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("more than 16 MiB (a screen file that never ends?)"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(endless.outputs().empty());
+}
+
+// The preview's caller has 60 minutes; long prompt pauses use them up on a
+// long list, and the preview says where the list was cut.
+TEST(Preview, AListLongerThanTheCallersTimeIsCutWithANote)
+{
+    SmallInstallation small;
+    small.config.PromptDelay = 60000;
+    small.install.writeCallers(numberedCallers(400));
+    PreviewResult result = small.run();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("the caller's time ran out after page "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("the list is cut there"), std::string::npos) << result.err;
+    EXPECT_LT(small.outputs().size(), 400u / 8 + 1);
+
+    SmallInstallation shortList;
+    result = shortList.run();
+    EXPECT_EQ(result.err.find("time ran out"), std::string::npos) << result.err;
 }
 
 } // namespace
