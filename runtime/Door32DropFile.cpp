@@ -11,15 +11,7 @@
 
 namespace {
 
-constexpr const char* FileName = "DOOR32.SYS";
-constexpr int HandleLine = 2;
 constexpr uint8_t FirstComPort = 1;
-
-bool isRemote(int32_t commType)
-{
-    return commType == static_cast<int32_t>(Door32CommType::Serial) ||
-           commType == static_cast<int32_t>(Door32CommType::Telnet);
-}
 
 // The session's COM port takes the inherited handle as its line: a telnet
 // connection speaks telnet, a serial one is a plain line. A KESTRIVA_COMn
@@ -29,11 +21,17 @@ void plugCallerHandle(int32_t commType, int32_t handle)
     bool telnet = commType == static_cast<int32_t>(Door32CommType::Telnet);
     pc::InheritedLineResult result = pc::PlugInheritedLine(DoorSession.ComPort - 1, handle, telnet);
     if (result == pc::InheritedLineResult::NotOpen)
-        DoorFatalError(std::string(FileName) + " line " + std::to_string(HandleLine) + ": " +
+        DoorFatalError(std::string(Door32FileName) + " line " + std::to_string(Door32Line::Handle) + ": " +
                        std::to_string(handle) + " is not an open descriptor");
 }
 
 } // namespace
+
+bool Door32IsRemote(int32_t commType)
+{
+    return commType == static_cast<int32_t>(Door32CommType::Serial) ||
+           commType == static_cast<int32_t>(Door32CommType::Telnet);
+}
 
 uint8_t Door32GraphicsLevel(int32_t emulation)
 {
@@ -47,17 +45,18 @@ uint8_t Door32GraphicsLevel(int32_t emulation)
 void ReadDoor32Sys()
 {
     DropFileLines lines;
-    lines.openWithNotice(FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS");
+    lines.openWithNotice(Door32FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS");
 
-    int32_t commType = ReadNumber(lines.line(1));
-    int32_t handle = ReadNumber(lines.line(HandleLine));
-    DoorSession.BaudRate = ReadNumber(lines.line(3));
-    StoreSplitName(UpperCaseText(lines.line(6)), DoorSession.UserFirstName, DoorSession.UserLastName);
-    DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(9)));
-    DoorSession.GraphicsLevel = Door32GraphicsLevel(ReadNumber(lines.line(10)));
-    DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(lines.line(11)));
+    int32_t commType = ReadNumber(lines.line(Door32Line::CommType));
+    int32_t handle = ReadNumber(lines.line(Door32Line::Handle));
+    DoorSession.BaudRate = ReadNumber(lines.line(Door32Line::Speed));
+    StoreSplitName(UpperCaseText(lines.line(Door32Line::UserName)), DoorSession.UserFirstName,
+                   DoorSession.UserLastName);
+    DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(Door32Line::Minutes)));
+    DoorSession.GraphicsLevel = Door32GraphicsLevel(ReadNumber(lines.line(Door32Line::Emulation)));
+    DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(lines.line(Door32Line::Node)));
 
-    DoorSession.LocalMode = !isRemote(commType);
+    DoorSession.LocalMode = !Door32IsRemote(commType);
     if (DoorSession.LocalMode)
         return;
     // The file names no port: the one COMPORT or /C chose, else COM1. A
