@@ -27,6 +27,7 @@ MAY_USE = {
     "setup": {"common", "pc"},
     "demo": {"door"},
     "preview": {"demo", "door", "runtime", "common", "pc", "host"},
+    "callers": {"runtime", "local", "common", "pc", "host"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
