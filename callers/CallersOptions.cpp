@@ -9,7 +9,7 @@
 namespace callers {
 
 const char* const CallersUsage =
-    "usage: kestriva-callers [--file PATH] COMMAND ...\n"
+    "Usage: kestriva-callers [--file PATH] COMMAND ...\n"
     "  add [DROP-FILE | DIRECTORY] [--type BBSTYPE] [--name TEXT] [--handle TEXT]\n"
     "      [--city TEXT] [--speed BPS] [--calls N] [--node N] [--logon HH:MM]\n"
     "      [--logoff HH:MM] [--hidden] [--keep N] [--collapse MINUTES]\n"
