@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -61,6 +62,27 @@ void syncFolder(const std::string& path)
     }
 }
 
+// No command reorders records, so the unchanged ones are found in the list
+// as read, in order, past the ones already matched.
+std::vector<uint8_t> fileBytes(const CallerList& read, const std::vector<LastCallRecord>& records)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(records.size() * LastCallRecordSize);
+    std::size_t next = 0;
+    for (const LastCallRecord& record : records) {
+        auto found = std::find(read.records.begin() + static_cast<std::ptrdiff_t>(next), read.records.end(), record);
+        if (found != read.records.end()) {
+            next = static_cast<std::size_t>(found - read.records.begin());
+            const LastCallBytes& kept = read.bytes[next++];
+            bytes.insert(bytes.end(), kept.begin(), kept.end());
+        } else {
+            LastCallBytes encoded = EncodeLastCallRecord(record);
+            bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::string CallersFilePath(const std::string& fileOption)
@@ -101,8 +123,11 @@ CallerList ReadCallerList(const std::string& hostPath)
     }
     ::close(fd);
     std::size_t whole = bytes.size() / LastCallRecordSize;
-    for (std::size_t i = 0; i < whole; ++i)
-        list.records.push_back(DecodeLastCallRecord(bytes.data() + i * LastCallRecordSize));
+    for (std::size_t i = 0; i < whole; ++i) {
+        const uint8_t* record = bytes.data() + i * LastCallRecordSize;
+        list.records.push_back(DecodeLastCallRecord(record));
+        std::copy_n(record, LastCallRecordSize, list.bytes.emplace_back().begin());
+    }
     list.strayBytes = bytes.size() % LastCallRecordSize;
     return list;
 }
@@ -123,7 +148,7 @@ LockedCallersFile::LockedCallersFile(std::string hostPath) : path_(std::move(hos
 
 LockedCallersFile::~LockedCallersFile() { ::close(lock_); }
 
-void LockedCallersFile::write(const std::vector<LastCallRecord>& records) const
+void LockedCallersFile::write(const CallerList& read, const std::vector<LastCallRecord>& records) const
 {
     // Only the lock's holder writes the new file, so one fixed name serves;
     // one left by a writer that was killed is simply written over.
@@ -134,12 +159,7 @@ void LockedCallersFile::write(const std::vector<LastCallRecord>& records) const
     struct stat old{};
     if (::stat(path_.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(records.size() * LastCallRecordSize);
-    for (const LastCallRecord& record : records) {
-        auto encoded = EncodeLastCallRecord(record);
-        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
-    }
+    std::vector<uint8_t> bytes = fileBytes(read, records);
     try {
         writeAll(fd, bytes.data(), bytes.size(), newPath);
         if (::fsync(fd) != 0)

@@ -5,6 +5,7 @@
 // made durable and renamed over the old file. A door that has the file open
 // keeps reading the version it opened, whole; a crash at any moment leaves
 // the old file or the new one, never a torn one.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +14,11 @@
 
 namespace callers {
 
+using LastCallBytes = std::array<uint8_t, LastCallRecordSize>;
+
 struct CallerList {
     std::vector<LastCallRecord> records;
+    std::vector<LastCallBytes> bytes;   // each record as it was read
     // Bytes after the last whole record: never read, left out of a new file.
     std::size_t strayBytes = 0;
 };
@@ -35,8 +39,11 @@ public:
     LockedCallersFile& operator=(const LockedCallersFile&) = delete;
 
     CallerList read() const { return ReadCallerList(path_); }
-    // Replaces the file with these records.
-    void write(const std::vector<LastCallRecord>& records) const;
+    // Replaces the file with these records: the ones of the list as read
+    // that are unchanged keep their bytes as they were (bytes after a text
+    // are no part of it, and a record a command did not name is not
+    // rewritten); new and changed ones are encoded.
+    void write(const CallerList& read, const std::vector<LastCallRecord>& records) const;
 
 private:
     std::string path_;

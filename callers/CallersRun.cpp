@@ -64,8 +64,9 @@ void changeList(const std::string& path, Change change)
 {
     LockedCallersFile file(path);
     CallerList list = file.read();
-    change(list.records);
-    file.write(list.records);
+    std::vector<LastCallRecord> records = list.records;
+    change(records);
+    file.write(list, records);
     reportStrayBytes(path, list, "left out of the new file");
 }
 

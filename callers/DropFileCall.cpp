@@ -161,29 +161,22 @@ PcBoardRecord readPcBoardRecord(const std::string& path)
     return record;
 }
 
-DropFileCall readPcBoard12(const std::string& path)
+// Both PCBoard records give the caller's full name and the line's speed.
+DropFileCall readPcBoard(const std::string& path, std::string_view (*fullName)(const PcBoardRecord&),
+                         DropFileSpeed (*speedOf)(const PcBoardRecord&))
 {
     PcBoardRecord record = readPcBoardRecord(path);
     DropFileCall call;
-    call.userName = std::string(PcBoard12FullName(record));
-    call.nameAt = path + " (the caller's name)";
-    DropFileSpeed speed = PcBoard12Speed(record);
+    call.userName = std::string(fullName(record));
+    call.nameAt = path + " (the caller's full name)";
+    DropFileSpeed speed = speedOf(record);
     call.speed = speed.baudRate;
     call.local = speed.local;
     return call;
 }
 
-DropFileCall readPcBoard15(const std::string& path)
-{
-    PcBoardRecord record = readPcBoardRecord(path);
-    DropFileCall call;
-    call.userName = std::string(PcBoard15FullName(record));
-    call.nameAt = path + " (the caller's full name)";
-    DropFileSpeed speed = PcBoard15Speed(record);
-    call.speed = speed.baudRate;
-    call.local = speed.local;
-    return call;
-}
+DropFileCall readPcBoard12(const std::string& path) { return readPcBoard(path, PcBoard12FullName, PcBoard12Speed); }
+DropFileCall readPcBoard15(const std::string& path) { return readPcBoard(path, PcBoard15FullName, PcBoard15Speed); }
 
 struct Family {
     std::string fileName;   // as the door opens it

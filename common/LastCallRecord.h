@@ -28,6 +28,8 @@ struct LastCallRecord {
     std::string LogonTime;    // at most 5, "HH:MM"
     std::string LogoffTime;   // at most 5, "HH:MM"
     uint8_t Attribute = 0;
+
+    bool operator==(const LastCallRecord&) const = default;
 };
 
 LastCallRecord DecodeLastCallRecord(const uint8_t* bytes);

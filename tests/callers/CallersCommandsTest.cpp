@@ -281,7 +281,10 @@ TEST_F(CallersCommandsTest, BadInputAndUsageErrorsLeaveTheListAsItWas)
 TEST_F(CallersCommandsTest, AStrayTailIsReportedOnceAndKeptOutOfTheNewFile)
 {
     ASSERT_EQ(run({"add", "--name", "Whole", "--logon", "08:00"}).exitCode, 0);
+    // Bytes after the name's five characters are no part of it: kept as
+    // they are, since no command names the record.
     std::string whole = testing_support::ReadHostFile(list);
+    whole.replace(7, 30, std::string(30, 'J'));
     ASSERT_TRUE(testing_support::WriteHostFile(list, whole + std::string(50, 'x')));
 
     ProgramRun listing = run({"list"});
