@@ -32,122 +32,122 @@ using FamilyReader = DropFileCall (*)(const std::string& path);
 
 std::string lineAt(const std::string& path, int line) { return path + " line " + std::to_string(line); }
 
-void openLines(DropFileLines& lines, const std::string& path)
+// A text drop file read line by line (each line number once, in order)
+// into the call it describes.
+class TextDropFile {
+public:
+    explicit TextDropFile(const std::string& path) : path_(path)
+    {
+        if (!lines_.openPath(path))
+            BadInput("cannot read the drop file " + path);
+    }
+    std::string line(int number) { return lines_.line(number); }
+    int32_t number(int line) { return ReadNumber(lines_.line(line)); }
+    // The caller's name, and where it was read for a message about it.
+    void takeName(int line, std::string name)
+    {
+        call.userName = std::move(name);
+        call.nameAt = lineAt(path_, line);
+    }
+    void takeName(int line) { takeName(line, lines_.line(line)); }
+
+    DropFileCall call;
+
+private:
+    DropFileLines lines_;
+    std::string path_;
+};
+
+// A name written as two lines, first and last.
+std::string fullName(const std::string& first, const std::string& last)
 {
-    if (!lines.openPath(path))
-        BadInput("cannot read the drop file " + path);
+    return Trimmed(first) + (Trimmed(last).empty() ? "" : " " + Trimmed(last));
 }
 
 DropFileCall readDoorSys(const std::string& path)
 {
-    DropFileLines lines;
-    openLines(lines, path);
-    DropFileCall call;
-    call.local = DoorSysComPort(lines.line(DoorSysLine::Port)) == 0;
-    call.speed = ReadNumber(lines.line(DoorSysLine::Speed));
-    call.userName = lines.line(DoorSysLine::UserName);
-    call.nameAt = lineAt(path, DoorSysLine::UserName);
-    call.city = lines.line(DoorSysExtra::City);
-    call.timesCalled = ReadNumber(lines.line(DoorSysExtra::TimesCalled));
-    call.handle = lines.line(DoorSysExtra::Alias);
-    return call;
+    TextDropFile f(path);
+    f.call.local = DoorSysComPort(f.line(DoorSysLine::Port)) == 0;
+    f.call.speed = f.number(DoorSysLine::Speed);
+    f.takeName(DoorSysLine::UserName);
+    f.call.city = f.line(DoorSysExtra::City);
+    f.call.timesCalled = f.number(DoorSysExtra::TimesCalled);
+    f.call.handle = f.line(DoorSysExtra::Alias);
+    return f.call;
 }
 
 DropFileCall readDoor32(const std::string& path)
 {
-    DropFileLines lines;
-    openLines(lines, path);
-    DropFileCall call;
-    call.local = !Door32IsRemote(ReadNumber(lines.line(Door32Line::CommType)));
-    call.speed = ReadNumber(lines.line(Door32Line::Speed));
-    call.userName = lines.line(Door32Line::UserName);
-    call.nameAt = lineAt(path, Door32Line::UserName);
-    call.handle = lines.line(Door32HandleLine);
-    call.node = static_cast<uint8_t>(ReadNumber(lines.line(Door32Line::Node)));
-    return call;
+    TextDropFile f(path);
+    f.call.local = !Door32IsRemote(f.number(Door32Line::CommType));
+    f.call.speed = f.number(Door32Line::Speed);
+    f.takeName(Door32Line::UserName);
+    f.call.handle = f.line(Door32HandleLine);
+    f.call.node = static_cast<uint8_t>(f.number(Door32Line::Node));
+    return f.call;
 }
 
 DropFileCall readDorinfo(const std::string& path)
 {
-    DropFileLines lines;
-    openLines(lines, path);
-    DropFileCall call;
-    bool noPort = DorinfoComPort(lines.line(DorinfoLine::Port)) == 0;
-    DropFileSpeed speed = DorinfoSpeed(lines.line(DorinfoLine::Speed));
-    call.local = noPort || speed.local;
-    call.speed = speed.baudRate;
-    std::string first = lines.line(DorinfoLine::FirstName);
-    std::string last = lines.line(DorinfoLine::LastName);
-    call.userName = Trimmed(first) + (Trimmed(last).empty() ? "" : " " + Trimmed(last));
-    call.nameAt = lineAt(path, DorinfoLine::FirstName);
-    call.city = lines.line(DorinfoCityLine);
-    return call;
+    TextDropFile f(path);
+    bool noPort = DorinfoComPort(f.line(DorinfoLine::Port)) == 0;
+    DropFileSpeed speed = DorinfoSpeed(f.line(DorinfoLine::Speed));
+    f.call.local = noPort || speed.local;
+    f.call.speed = speed.baudRate;
+    std::string first = f.line(DorinfoLine::FirstName);
+    f.takeName(DorinfoLine::FirstName, fullName(first, f.line(DorinfoLine::LastName)));
+    f.call.city = f.line(DorinfoCityLine);
+    return f.call;
 }
 
 DropFileCall readChainTxt(const std::string& path)
 {
-    DropFileLines lines;
-    openLines(lines, path);
-    DropFileCall call;
-    call.userName = lines.line(ChainTxtLine::UserName);
-    call.nameAt = lineAt(path, ChainTxtLine::UserName);
-    call.local = ChainTxtLocal(lines.line(ChainTxtLine::Remote));
-    call.speed = ReadNumber(lines.line(ChainTxtLine::Speed));
-    return call;
+    TextDropFile f(path);
+    f.takeName(ChainTxtLine::UserName);
+    f.call.local = ChainTxtLocal(f.line(ChainTxtLine::Remote));
+    f.call.speed = f.number(ChainTxtLine::Speed);
+    return f.call;
 }
 
 DropFileCall readInfoBbs(const std::string& path)
 {
-    DropFileLines lines;
-    openLines(lines, path);
-    DropFileCall call;
-    call.userName = lines.line(InfoBbsLine::UserName).substr(0, InfoBbsNameLength);
-    call.nameAt = lineAt(path, InfoBbsLine::UserName);
-    call.speed = ReadNumber(lines.line(InfoBbsLine::Speed));
-    call.local = InfoBbsLocal(lines.line(InfoBbsLine::Local));
-    return call;
+    TextDropFile f(path);
+    f.takeName(InfoBbsLine::UserName, f.line(InfoBbsLine::UserName).substr(0, InfoBbsNameLength));
+    f.call.speed = f.number(InfoBbsLine::Speed);
+    f.call.local = InfoBbsLocal(f.line(InfoBbsLine::Local));
+    return f.call;
 }
 
 DropFileCall readSfDoors(const std::string& path)
 {
-    DropFileLines lines;
-    openLines(lines, path);
-    DropFileCall call;
-    call.userName = lines.line(SfDoorsLine::UserName);
-    call.nameAt = lineAt(path, SfDoorsLine::UserName);
-    call.speed = ReadNumber(lines.line(SfDoorsLine::Speed));
-    call.local = static_cast<uint8_t>(ReadNumber(lines.line(SfDoorsLine::Port))) == 0;
-    return call;
+    TextDropFile f(path);
+    f.takeName(SfDoorsLine::UserName);
+    f.call.speed = f.number(SfDoorsLine::Speed);
+    f.call.local = static_cast<uint8_t>(f.number(SfDoorsLine::Port)) == 0;
+    return f.call;
 }
 
 DropFileCall readJumper(const std::string& path)
 {
-    DropFileLines lines;
-    openLines(lines, path);
-    DropFileCall call;
-    std::string first = Trimmed(lines.line(JumperLine::FirstName));
-    std::string last = Trimmed(lines.line(JumperLine::LastName));
-    call.userName = first + (last.empty() ? "" : " " + last);
-    call.nameAt = lineAt(path, JumperLine::FirstName);
-    bool noPort = static_cast<uint8_t>(ReadNumber(lines.line(JumperLine::Port))) == 0;
-    call.speed = ReadNumber(lines.line(JumperLine::Speed));
-    call.local = noPort || call.speed == 0;
-    return call;
+    TextDropFile f(path);
+    std::string first = f.line(JumperLine::FirstName);
+    f.takeName(JumperLine::FirstName, fullName(first, f.line(JumperLine::LastName)));
+    bool noPort = static_cast<uint8_t>(f.number(JumperLine::Port)) == 0;
+    f.call.speed = f.number(JumperLine::Speed);
+    f.call.local = noPort || f.call.speed == 0;
+    return f.call;
 }
 
 DropFileCall readTribbs(const std::string& path)
 {
-    DropFileLines lines;
-    openLines(lines, path);
-    DropFileCall call;
-    call.userName = lines.line(TribbsLine::UserName);
-    call.nameAt = lineAt(path, TribbsLine::UserName);
-    call.node = static_cast<uint8_t>(ReadNumber(lines.line(TribbsLine::Node)));
-    bool noPort = static_cast<uint8_t>(ReadNumber(lines.line(TribbsLine::Port))) == 0;
-    call.speed = ReadNumber(lines.line(TribbsLine::Speed));
-    bool noLockedSpeed = ReadNumber(lines.line(TribbsLine::LockedSpeed)) == 0;
-    call.local = noPort || call.speed == 0 || noLockedSpeed;
-    return call;
+    TextDropFile f(path);
+    f.takeName(TribbsLine::UserName);
+    f.call.node = static_cast<uint8_t>(f.number(TribbsLine::Node));
+    bool noPort = static_cast<uint8_t>(f.number(TribbsLine::Port)) == 0;
+    f.call.speed = f.number(TribbsLine::Speed);
+    bool noLockedSpeed = f.number(TribbsLine::LockedSpeed) == 0;
+    f.call.local = noPort || f.call.speed == 0 || noLockedSpeed;
+    return f.call;
 }
 
 PcBoardRecord readPcBoardRecord(const std::string& path)
