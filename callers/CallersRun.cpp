@@ -39,10 +39,15 @@ void reportStrayBytes(const std::string& path, const CallerList& list, const cha
                   << " stray bytes after the last whole record " << fate << "\n";
 }
 
+// Texts given on the command line are UTF-8; the list holds code page 437.
+std::string listText(const std::string& given) { return Utf8ToCp437(given); }
+
 // Every call of these callers is written hidden.
 std::vector<std::string> hiddenNames(const CallersOptions& o)
 {
-    std::vector<std::string> names = o.hideNames;
+    std::vector<std::string> names;
+    for (const std::string& name : o.hideNames)
+        names.push_back(listText(name));
     if (o.hideFile) {
         std::ifstream in(*o.hideFile, std::ios::binary);
         if (!in)
@@ -50,7 +55,7 @@ std::vector<std::string> hiddenNames(const CallersOptions& o)
         for (std::string line; std::getline(in, line);) {
             std::string name = Trimmed(line.substr(0, line.find_last_not_of('\r') + 1));
             if (!name.empty())
-                names.push_back(name);
+                names.push_back(listText(name));
         }
     }
     return names;
@@ -72,7 +77,7 @@ void changeList(const std::string& path, Change change)
 
 std::string textOption(const std::optional<std::string>& given, const std::string& read)
 {
-    return HarmlessCallerText(given ? *given : Trimmed(read));
+    return HarmlessCallerText(given ? listText(*given) : Trimmed(read));
 }
 
 LastCallRecord callFromDropFile(const CallersOptions& o)
@@ -139,7 +144,7 @@ std::string oneWord(const CallersOptions& o, const char* what)
 
 void hide(const CallersOptions& o, const std::string& path, bool hidden)
 {
-    std::string name = oneWord(o, "name");
+    std::string name = listText(oneWord(o, "name"));
     changeList(path, [&](std::vector<LastCallRecord>& records) {
         if (SetHidden(records, name, hidden) == 0)
             BadInput(path + ": no call of " + name);

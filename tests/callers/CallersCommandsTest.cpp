@@ -130,6 +130,12 @@ TEST_F(CallersCommandsTest, ListJsonShowsEveryFieldAddWrote)
     EXPECT_NE(table.out.find("Eagle?[2J Eye"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("hidden"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("00:07"), std::string::npos) << table.out;
+
+    // Command-line texts are UTF-8, kept in code page 437: what it has
+    // comes back, what it lacks is "?".
+    ASSERT_EQ(run({"add", "--name", "Zo\xc3\xab \xc3\x9cnal \xe2\x82\xac", "--logon", "00:08"}).exitCode, 0);
+    EXPECT_EQ(RecordsOf(list).back().UserName, "Zo\x89 \x9anal ?");
+    EXPECT_EQ(listed().back()["name"], "Zo\xc3\xab \xc3\x9cnal ?");
 }
 
 TEST_F(CallersCommandsTest, CollapseFoldsARepeatedCallAndHiddenCallersAreWrittenHidden)
