@@ -46,6 +46,9 @@ bool IsCallOf(const LastCallRecord& record, const std::string& name)
 
 void AddCall(std::vector<LastCallRecord>& list, LastCallRecord call, const AddRules& rules)
 {
+    // The call as the file holds it (texts cut to their capacity), so that
+    // it is compared with the records as they are.
+    call = DecodeLastCallRecord(EncodeLastCallRecord(call).data());
     if (isHiddenCaller(call, rules.hiddenNames))
         call.Attribute = LastCallHiddenAttribute;
     LastCallRecord* earlier = rules.collapseMinutes ? newestCallOf(list, call.UserName) : nullptr;

@@ -153,9 +153,15 @@ TEST_F(CallersCommandsTest, CollapseFoldsARepeatedCallAndHiddenCallersAreWritten
     add("The Sysop", "23:50", "23:55", "99");
     add("Test Account", "00:10", "00:15", "3");
     add("The Sysop", "00:20", "00:21", "100");  // past midnight, 25 minutes after: folded
+    const std::string longName = "A Caller Whose Name Is Longer Than The Record Holds";
+    add(longName.c_str(), "01:00", "01:01", "1");
+    add(longName.c_str(), "01:02", "01:03", "2");  // the same caller, as the record holds the name
 
     std::vector<json> records = listed();
-    ASSERT_EQ(records.size(), 5u);
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[5]["name"], longName.substr(0, 35));
+    EXPECT_EQ(records[5]["calls"], 2);
+    records.pop_back();
     EXPECT_EQ(records[0]["name"], "Alice");
     EXPECT_EQ(records[0]["logon"], "10:00");
     EXPECT_EQ(records[0]["logoff"], "10:45");
