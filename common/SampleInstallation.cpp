@@ -152,6 +152,12 @@ std::string ControlFileTemplate()
         ";PORT1 3F8 4",
         ";PORT2 2F8 3",
         ";",
+        "; LASTCALL: the last-callers file, named directly (a Linux or DOS path,",
+        ";   up to 255 characters). Without it the door reads LASTCALL.BBS in",
+        ";   the directory named by RA. For a BBS that writes no such file,",
+        ";   kestriva-callers keeps one (kestriva-callers(1)).",
+        ";LASTCALL /srv/bbs/data/LASTCALL.BBS",
+        ";",
         "; PAUSECODE: accepted, not used.",
         ";PAUSECODE ^P",
     };

@@ -6,6 +6,7 @@
 #include "dos/DosProcess.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
+#include "runtime/DoorSession.h"
 #include "runtime/DoorStartup.h"
 #include "runtime/FileDisplay.h"
 
@@ -109,7 +110,8 @@ void DoorMain()
     DoorStart(DoorConfig.FilesPath.value() + kestriva::ControlFileName);
 
     LastCallersFile callers;
-    callers.open(LastCallersFileName(flow.remoteAccessDirectory));
+    callers.open(DoorSession.LastCallersFile.empty() ? LastCallersFileName(flow.remoteAccessDirectory)
+                                                     : DoorSession.LastCallersFile);
     DoorSetBackground(0);
     DoorClearScreen();
     drawScreen();

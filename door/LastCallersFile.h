@@ -1,34 +1,11 @@
 #pragma once
 // The last-callers file of the BBS: records of 118 bytes, read in order.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "common/LastCallRecord.h"
 #include "dos/DosFile.h"
-
-constexpr std::size_t LastCallRecordSize = 118;
-
-struct LastCallRecord {
-    uint8_t LineNumber = 0;
-    std::string UserName;     // at most 35
-    std::string Handle;       // at most 35
-    std::string City;         // at most 25
-    uint16_t ConnectSpeed = 0;
-    int32_t TimesCalled = 0;
-    std::string LogonTime;    // at most 5
-    std::string LogoffTime;   // at most 5
-    uint8_t Attribute = 0;
-};
-
-LastCallRecord DecodeLastCallRecord(const uint8_t* bytes);
-// The 118 bytes of a record as the BBS writes them (texts cut to their
-// capacity, the bytes after them zero); for tools and tests.
-std::array<uint8_t, LastCallRecordSize> EncodeLastCallRecord(const LastCallRecord& record);
-
-// The file name the door looks for under the directory named by RA.
-std::string LastCallersFileName(std::string_view remoteAccessDirectory);
 
 class LastCallersFile {
 public:
@@ -51,9 +28,3 @@ private:
     uint64_t recordCount_ = 0;
     uint64_t nextRecord_ = 0;
 };
-
-// Text typed by other callers, made safe to draw: every control byte (DEL
-// and the 8-bit CSI 9Bh included) becomes a visible '?' in the same column,
-// so that no caller can send a terminal control to everyone who views the
-// list. The other bytes from 80h up are code page 437 letters and stay.
-std::string HarmlessCallerText(std::string_view text);

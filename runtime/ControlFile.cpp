@@ -23,6 +23,7 @@ struct ControlLine {
     std::string value;      // second word, upper case
     std::string third;      // third word, upper case
     std::string rest;       // after the keyword, outer spaces cut, case kept
+    std::string wholeRest;  // the same, not cut to a piece's length (a path)
 };
 
 std::vector<std::string_view> words(std::string_view line)
@@ -67,6 +68,7 @@ std::optional<ControlLine> cutLine(std::string_view line)
         cut.third = UpperCaseText(piece(found[2]));
     std::size_t afterKeyword = static_cast<std::size_t>(found[0].data() - line.data()) + found[0].size();
     cut.rest = std::string(trimSpaces(piece(line.substr(afterKeyword))));
+    cut.wholeRest = std::string(trimSpaces(line.substr(afterKeyword)));
     return cut;
 }
 
@@ -85,13 +87,10 @@ constexpr BbsTypeName BbsTypeNames[] = {
 
 void setBbsType(const std::string& value)
 {
-    for (const BbsTypeName& entry : BbsTypeNames) {
-        if (value == entry.name) {
-            DoorSession.BbsType = entry.code;
-            return;
-        }
-    }
-    invalidParameter();
+    std::optional<uint8_t> code = BbsTypeCode(value);
+    if (!code)
+        invalidParameter();
+    DoorSession.BbsType = *code;
 }
 
 void setPortEntry(int index, const ControlLine& line)
@@ -140,6 +139,8 @@ void applyKeyword(const ControlLine& line)
         DoorSession.ColorCodeOne = true;
     else if (k == "COMPORT")
         DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(line.value));
+    else if (k == "LASTCALL")
+        DoorSession.LastCallersFile = line.wholeRest;
     // BBSNAME, PAUSECODE and unknown keywords are accepted without effect.
 }
 
@@ -161,6 +162,7 @@ void setDefaults()
     DoorSession.DropFilePath.clear();
     DoorSession.ForcedMode = ForcedSessionMode::Normal;
     DoorSession.ControlFileSuffix.clear();
+    DoorSession.LastCallersFile.clear();
 }
 
 void applySwitch(char letter, const std::string& value)
@@ -236,6 +238,14 @@ bool firstArgumentIsDirectory()
 }
 
 } // namespace
+
+std::optional<uint8_t> BbsTypeCode(std::string_view word)
+{
+    for (const BbsTypeName& entry : BbsTypeNames)
+        if (word == entry.name)
+            return entry.code;
+    return std::nullopt;
+}
 
 void ParseCommandLine()
 {

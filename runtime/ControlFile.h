@@ -2,6 +2,8 @@
 // How the door was called: the command-line switches, then the door control
 // file (keyword lines written once per installation), into DoorSession.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,10 @@ inline constexpr std::size_t ControlFileNameLimit = 79;
 inline constexpr const char* FallbackControlFile = "qorvel.ctl";
 
 void ReadControlFile(std::string_view controlFile);
+
+// The BbsType code of a BBSTYPE word (upper case, as the control file's
+// words are compared); nullopt for a word that is none.
+std::optional<uint8_t> BbsTypeCode(std::string_view word);
 void ParseCommandLine();
 
 // directory + base name + suffix + extension, each part cut as DOS cuts it.

@@ -14,19 +14,11 @@
 
 namespace {
 
-constexpr const char* FileName = "DOOR32.SYS";
-constexpr int HandleLine = 2;
 constexpr uint8_t FirstComPort = 1;
-
-bool isRemote(int32_t commType)
-{
-    return commType == static_cast<int32_t>(Door32CommType::Serial) ||
-           commType == static_cast<int32_t>(Door32CommType::Telnet);
-}
 
 [[noreturn]] void refuseHandle(const std::string& problem)
 {
-    DoorFatalError(std::string(FileName) + " line " + std::to_string(HandleLine) + ": " + problem);
+    DoorFatalError(std::string(Door32FileName) + " line " + std::to_string(Door32Line::Handle) + ": " + problem);
 }
 
 // The handle line holds a descriptor number and nothing else (spaces
@@ -64,6 +56,12 @@ void plugCallerHandle(int32_t commType, const std::string& handleText)
 
 } // namespace
 
+bool Door32IsRemote(int32_t commType)
+{
+    return commType == static_cast<int32_t>(Door32CommType::Serial) ||
+           commType == static_cast<int32_t>(Door32CommType::Telnet);
+}
+
 uint8_t Door32GraphicsLevel(int32_t emulation)
 {
     switch (emulation) {
@@ -76,17 +74,18 @@ uint8_t Door32GraphicsLevel(int32_t emulation)
 void ReadDoor32Sys()
 {
     DropFileLines lines;
-    lines.openWithNotice(FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS");
+    lines.openWithNotice(Door32FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS");
 
-    int32_t commType = ReadNumber(lines.line(1));
-    std::string handle = lines.line(HandleLine);
-    DoorSession.BaudRate = ReadNumber(lines.line(3));
-    StoreSplitName(UpperCaseText(lines.line(6)), DoorSession.UserFirstName, DoorSession.UserLastName);
-    DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(9)));
-    DoorSession.GraphicsLevel = Door32GraphicsLevel(ReadNumber(lines.line(10)));
-    DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(lines.line(11)));
+    int32_t commType = ReadNumber(lines.line(Door32Line::CommType));
+    std::string handle = lines.line(Door32Line::Handle);
+    DoorSession.BaudRate = ReadNumber(lines.line(Door32Line::Speed));
+    StoreSplitName(UpperCaseText(lines.line(Door32Line::UserName)), DoorSession.UserFirstName,
+                   DoorSession.UserLastName);
+    DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(Door32Line::Minutes)));
+    DoorSession.GraphicsLevel = Door32GraphicsLevel(ReadNumber(lines.line(Door32Line::Emulation)));
+    DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(lines.line(Door32Line::Node)));
 
-    DoorSession.LocalMode = !isRemote(commType);
+    DoorSession.LocalMode = !Door32IsRemote(commType);
     if (DoorSession.LocalMode)
         return;
     // The file names no port: the one COMPORT or /C chose, else COM1. A

@@ -42,6 +42,7 @@ struct DoorSessionRecord {
     std::string DropFilePath;         // empty or ending in a backslash
     ForcedSessionMode ForcedMode = ForcedSessionMode::Normal;
     std::string ControlFileSuffix;    // at most 2
+    std::string LastCallersFile;      // LASTCALL; empty: the one under RA
 };
 
 extern DoorSessionRecord DoorSession;

@@ -26,30 +26,32 @@ uint8_t DoorSysComPort(std::string_view line)
 void ReadDoorSys()
 {
     DropFileLines lines;
-    lines.openWithNotice("DOOR.SYS", "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS");
+    lines.openWithNotice(DoorSysFileName, "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS");
 
-    DoorSession.ComPort = DoorSysComPort(lines.line(1));
+    DoorSession.ComPort = DoorSysComPort(lines.line(DoorSysLine::Port));
     DoorSession.LocalMode = DoorSession.ComPort == 0;
-    DoorSession.BaudRate = ReadNumber(lines.line(5));
-    StoreSplitName(UpperCaseText(lines.line(10)), DoorSession.UserFirstName, DoorSession.UserLastName);
-    DoorSession.MinutesLeft = minutesNumber(lines.line(19));
-    std::string graphics = lines.line(20);
+    DoorSession.BaudRate = ReadNumber(lines.line(DoorSysLine::Speed));
+    StoreSplitName(UpperCaseText(lines.line(DoorSysLine::UserName)), DoorSession.UserFirstName,
+                   DoorSession.UserLastName);
+    DoorSession.MinutesLeft = minutesNumber(lines.line(DoorSysLine::Minutes));
+    std::string graphics = lines.line(DoorSysLine::Graphics);
     DoorSession.GraphicsLevel = graphics == "GR" ? 3 : graphics == "RIP" ? 5 : 1;
 }
 
 void ReadSfDoorsDat()
 {
     DropFileLines lines;
-    lines.openWithNotice("SFDOORS.DAT", "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT");
+    lines.openWithNotice(SfDoorsFileName, "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT");
 
-    StoreSplitName(UpperCaseText(lines.line(2)), DoorSession.UserFirstName, DoorSession.UserLastName);
-    DoorSession.BaudRate = ReadNumber(lines.line(5));
+    StoreSplitName(UpperCaseText(lines.line(SfDoorsLine::UserName)), DoorSession.UserFirstName,
+                   DoorSession.UserLastName);
+    DoorSession.BaudRate = ReadNumber(lines.line(SfDoorsLine::Speed));
     // The port alone decides whether the session is local; the speed line
     // only gives the speed.
-    DoorSession.ComPort = portNumber(lines.line(6));
+    DoorSession.ComPort = portNumber(lines.line(SfDoorsLine::Port));
     DoorSession.LocalMode = DoorSession.ComPort == 0;
-    DoorSession.MinutesLeft = minutesNumber(lines.line(7));
-    DoorSession.GraphicsLevel = UpperCaseText(lines.line(10)) == "TRUE" ? 3 : 1;
+    DoorSession.MinutesLeft = minutesNumber(lines.line(SfDoorsLine::Minutes));
+    DoorSession.GraphicsLevel = UpperCaseText(lines.line(SfDoorsLine::Ansi)) == "TRUE" ? 3 : 1;
     lines.line(11);
 }
 
@@ -57,20 +59,20 @@ void ReadJumperDat()
 {
     DoorSession.LocalMode = false;
     DropFileLines lines;
-    lines.openWithNotice("JUMPER.DAT", "Opening JUMPER.DAT", "Cannot open JUMPER.DAT");
+    lines.openWithNotice(JumperFileName, "Opening JUMPER.DAT", "Cannot open JUMPER.DAT");
 
-    StoreSessionText(DoorSession.UserFirstName, lines.line(5));
-    StoreSessionText(DoorSession.UserLastName, lines.line(6));
-    DoorSession.MinutesLeft = minutesNumber(lines.line(8));
-    DoorSession.ComPort = portNumber(lines.line(9));
+    StoreSessionText(DoorSession.UserFirstName, lines.line(JumperLine::FirstName));
+    StoreSessionText(DoorSession.UserLastName, lines.line(JumperLine::LastName));
+    DoorSession.MinutesLeft = minutesNumber(lines.line(JumperLine::Minutes));
+    DoorSession.ComPort = portNumber(lines.line(JumperLine::Port));
     if (DoorSession.ComPort == 0)
         DoorSession.LocalMode = true;
-    DoorSession.BaudRate = ReadNumber(lines.line(10));
+    DoorSession.BaudRate = ReadNumber(lines.line(JumperLine::Speed));
     if (DoorSession.BaudRate == 0)
         DoorSession.LocalMode = true;
 
-    std::string graphicsFlag = lines.line(15);
-    std::string colourFlag = lines.line(16);
+    std::string graphicsFlag = lines.line(JumperLine::Graphics);
+    std::string colourFlag = lines.line(JumperLine::Colour);
     DoorSession.GraphicsLevel = 1;
     if (graphicsFlag == "TRUE" && colourFlag == "FALSE")
         DoorSession.GraphicsLevel = 2;
@@ -82,21 +84,22 @@ void ReadTribbsSys()
 {
     DoorSession.LocalMode = false;
     DropFileLines lines;
-    lines.openWithNotice("TRIBBS.SYS", "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS");
+    lines.openWithNotice(TribbsFileName, "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS");
 
-    StoreSplitName(UpperCaseText(lines.line(2)), DoorSession.UserFirstName, DoorSession.UserLastName);
-    DoorSession.GraphicsLevel = lines.line(6) == "Y" ? 3 : 1;
-    DoorSession.MinutesLeft = minutesNumber(lines.line(7));
-    DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(lines.line(11)));
-    DoorSession.ComPort = portNumber(lines.line(12));
+    StoreSplitName(UpperCaseText(lines.line(TribbsLine::UserName)), DoorSession.UserFirstName,
+                   DoorSession.UserLastName);
+    DoorSession.GraphicsLevel = lines.line(TribbsLine::Ansi) == "Y" ? 3 : 1;
+    DoorSession.MinutesLeft = minutesNumber(lines.line(TribbsLine::Minutes));
+    DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(lines.line(TribbsLine::Node)));
+    DoorSession.ComPort = portNumber(lines.line(TribbsLine::Port));
     if (DoorSession.ComPort == 0)
         DoorSession.LocalMode = true;
-    DoorSession.BaudRate = ReadNumber(lines.line(13));
+    DoorSession.BaudRate = ReadNumber(lines.line(TribbsLine::Speed));
     if (DoorSession.BaudRate == 0)
         DoorSession.LocalMode = true;
     // The port runs at the locked speed of line 14, which also replaces the
     // connect speed.
-    DoorSession.BaudRate = ReadNumber(lines.line(14));
+    DoorSession.BaudRate = ReadNumber(lines.line(TribbsLine::LockedSpeed));
     DoorSession.LockedBaud = DoorSession.BaudRate;
     if (DoorSession.BaudRate == 0)
         DoorSession.LocalMode = true;

@@ -21,15 +21,6 @@ int32_t dorinfoNumber(std::string_view line)
     return ReadNumber(line);
 }
 
-// "COM2" gives port 2: the fourth character read as a number. A shorter line
-// names no port and reads as 0, a local session.
-uint8_t dorinfoComPort(std::string_view line)
-{
-    if (line.size() < 4)
-        return 0;
-    return static_cast<uint8_t>(ReadNumber(line.substr(3, 1)));
-}
-
 // The speed text of "2400 BAUD,N,8,1": what comes before "BAUD" except its
 // last character, without one leading space.
 std::string dorinfoSpeedText(std::string_view line)
@@ -46,9 +37,9 @@ std::string dorinfoSpeedText(std::string_view line)
 
 void takeDorinfoSpeed(std::string_view line)
 {
-    std::string speed = dorinfoSpeedText(line);
-    DoorSession.BaudRate = ReadNumber(speed);
-    if (speed == "LOCA" || speed == "LOCAL" || DoorSession.BaudRate == 0)
+    DropFileSpeed speed = DorinfoSpeed(line);
+    DoorSession.BaudRate = speed.baudRate;
+    if (speed.local)
         DoorSession.LocalMode = true;
 }
 
@@ -64,6 +55,26 @@ int16_t chainMinutesLeft(std::string_view line)
 }
 
 } // namespace
+
+uint8_t DorinfoComPort(std::string_view line)
+{
+    if (line.size() < 4)
+        return 0;
+    return static_cast<uint8_t>(ReadNumber(line.substr(3, 1)));
+}
+
+DropFileSpeed DorinfoSpeed(std::string_view line)
+{
+    std::string text = dorinfoSpeedText(line);
+    DropFileSpeed speed;
+    speed.baudRate = ReadNumber(text);
+    speed.local = text == "LOCA" || text == "LOCAL" || speed.baudRate == 0;
+    return speed;
+}
+
+bool InfoBbsLocal(std::string_view line) { return UpperCaseText(line) == "TRUE"; }
+
+bool ChainTxtLocal(std::string_view line) { return line == "0"; }
 
 std::string DorinfoNodeText(uint8_t node)
 {
@@ -84,16 +95,16 @@ void ReadDorinfo(DorinfoVariant variant)
     lines.openOrFail(DorinfoFileName(node), "Can't open " + DorinfoFileName(node));
     DoorSession.LocalMode = false;
 
-    DoorSession.ComPort = dorinfoComPort(lines.line(4));
+    DoorSession.ComPort = DorinfoComPort(lines.line(DorinfoLine::Port));
     if (DoorSession.ComPort == 0)
         DoorSession.LocalMode = true;
-    takeDorinfoSpeed(lines.line(5));
-    StoreSessionText(DoorSession.UserFirstName, lines.line(7));
-    StoreSessionText(DoorSession.UserLastName, lines.line(8));
+    takeDorinfoSpeed(lines.line(DorinfoLine::Speed));
+    StoreSessionText(DoorSession.UserFirstName, lines.line(DorinfoLine::FirstName));
+    StoreSessionText(DoorSession.UserLastName, lines.line(DorinfoLine::LastName));
 
-    uint8_t graphicsCode = static_cast<uint8_t>(dorinfoNumber(lines.line(10)));
+    uint8_t graphicsCode = static_cast<uint8_t>(dorinfoNumber(lines.line(DorinfoLine::Graphics)));
     DoorSession.GraphicsLevel = static_cast<uint8_t>(graphicsCode + 1 + (DoorSession.ColorCodeOne ? 1 : 0));
-    DoorSession.MinutesLeft = static_cast<int16_t>(dorinfoNumber(lines.line(12)));
+    DoorSession.MinutesLeft = static_cast<int16_t>(dorinfoNumber(lines.line(DorinfoLine::Minutes)));
 
     StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.UserFirstName));
     StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.UserLastName));
@@ -103,28 +114,29 @@ void ReadInfoBbs()
 {
     pc::console::WriteLn("Opening file \"info.bbs\"");
     DropFileLines lines;
-    lines.openOrFail("info.bbs", "Error in opening \"info.bbs\"");
+    lines.openOrFail(InfoBbsFileName, "Error in opening \"info.bbs\"");
 
-    StoreSplitName(lines.line(1).substr(0, 25), DoorSession.UserFirstName, DoorSession.UserLastName, true);
-    DoorSession.BaudRate = ReadNumber(lines.line(2));
-    DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(lines.line(3)));
-    DoorSession.LocalMode = UpperCaseText(lines.line(5)) == "TRUE";
-    DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(7)));
-    DoorSession.GraphicsLevel = lines.line(8) == "TRUE" ? 3 : 1;
-    lines.line(9);
+    StoreSplitName(lines.line(InfoBbsLine::UserName).substr(0, InfoBbsNameLength), DoorSession.UserFirstName,
+                   DoorSession.UserLastName, true);
+    DoorSession.BaudRate = ReadNumber(lines.line(InfoBbsLine::Speed));
+    DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(lines.line(InfoBbsLine::Port)));
+    DoorSession.LocalMode = InfoBbsLocal(lines.line(InfoBbsLine::Local));
+    DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(InfoBbsLine::Minutes)));
+    DoorSession.GraphicsLevel = lines.line(InfoBbsLine::Ansi) == "TRUE" ? 3 : 1;
+    lines.line(InfoBbsLine::Last);
 }
 
 void ReadChainTxt()
 {
     pc::console::WriteLn("Opening file \"Chain.txt\"");
     DropFileLines lines;
-    lines.openOrFail("chain.txt", "Error in opening \"Chain.txt\"");
+    lines.openOrFail(ChainTxtFileName, "Error in opening \"Chain.txt\"");
 
-    StoreSplitName(lines.line(2), DoorSession.UserFirstName, DoorSession.UserLastName);
-    DoorSession.GraphicsLevel = lines.line(14) == "0" ? 1 : 3;
-    DoorSession.LocalMode = lines.line(15) == "0";
-    DoorSession.MinutesLeft = chainMinutesLeft(lines.line(16));
-    DoorSession.BaudRate = ReadNumber(lines.line(20));
-    DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(lines.line(21)));
-    StoreSplitName(lines.line(23), DoorSession.SysopFirstName, DoorSession.SysopLastName);
+    StoreSplitName(lines.line(ChainTxtLine::UserName), DoorSession.UserFirstName, DoorSession.UserLastName);
+    DoorSession.GraphicsLevel = lines.line(ChainTxtLine::Ansi) == "0" ? 1 : 3;
+    DoorSession.LocalMode = ChainTxtLocal(lines.line(ChainTxtLine::Remote));
+    DoorSession.MinutesLeft = chainMinutesLeft(lines.line(ChainTxtLine::Seconds));
+    DoorSession.BaudRate = ReadNumber(lines.line(ChainTxtLine::Speed));
+    DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(lines.line(ChainTxtLine::Port)));
+    StoreSplitName(lines.line(ChainTxtLine::SysopName), DoorSession.SysopFirstName, DoorSession.SysopLastName);
 }

@@ -89,10 +89,12 @@ bool OpenRegularFile(pc::DosFile& file, std::string_view dosName)
     return false;
 }
 
-bool DropFileLines::open(std::string_view fileName)
+bool DropFileLines::open(std::string_view fileName) { return openPath(DropFileName(fileName)); }
+
+bool DropFileLines::openPath(std::string_view dosName)
 {
     linesRead_ = 0;
-    return OpenRegularFile(file_, DropFileName(fileName));
+    return OpenRegularFile(file_, dosName);
 }
 
 void DropFileLines::openOrFail(std::string_view fileName, std::string_view errorMessage)

@@ -22,6 +22,13 @@ void SplitName(std::string_view fullName, std::string& firstName, std::string& l
 void StoreSplitName(std::string_view fullName, std::string& firstField, std::string& lastField,
                     bool zeroSeparates = false);
 
+// A caller's line speed as a reader takes it from its drop file, and
+// whether that reading makes the session a local one.
+struct DropFileSpeed {
+    int32_t baudRate = 0;
+    bool local = false;
+};
+
 // Lines of a text drop file, read in order. A missing line reads as empty.
 class DropFileLines {
 public:
@@ -32,6 +39,9 @@ public:
     void openOrFail(std::string_view fileName, std::string_view errorMessage);
     // Shows the reader's notice on the local screen, then openOrFail.
     void openWithNotice(std::string_view fileName, std::string_view notice, std::string_view errorMessage);
+    // Opens the file of that DOS name itself, wherever it lies; false when
+    // it cannot be opened.
+    bool openPath(std::string_view dosName);
     // The next line, at most 255 characters; empty once the file is done.
     std::string next();
     // Skips lines up to and including line number lineNumber (1-based) and

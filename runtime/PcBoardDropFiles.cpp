@@ -14,19 +14,16 @@
 
 namespace {
 
-using PcBoardRecord = std::array<uint8_t, PcBoardRecordSize>;
-
-// Opens DropFilePath + fileName and reads its first record. A file that
-// cannot be opened ends the door with openError; one too short to hold a
-// whole record (or unreadable) with shortError, so that no field is ever
-// taken from bytes the file does not have.
+// Opens DropFilePath + fileName and reads its first record; a file that
+// cannot be opened ends the door with openError, one too short (or
+// unreadable) with shortError.
 PcBoardRecord readFirstRecord(std::string_view fileName, std::string_view openError, std::string_view shortError)
 {
-    pc::DosFile file;
-    if (!OpenRegularFile(file, DropFileName(fileName)))
-        DoorFatalError(openError);
     PcBoardRecord record{};
-    if (file.readAt(0, record.data(), record.size()) != pc::DosError::None)
+    PcBoardRead result = ReadPcBoardRecord(DropFileName(fileName), record);
+    if (result == PcBoardRead::NotOpened)
+        DoorFatalError(openError);
+    if (result == PcBoardRead::TooShort)
         DoorFatalError(shortError);
     return record;
 }
@@ -46,25 +43,6 @@ constexpr std::size_t V12TimeAOffset = 72;
 constexpr std::size_t V12TimeBOffset = 76;
 constexpr std::size_t V12TimeCOffset = 80;
 constexpr int16_t V12MostMinutes = 255;
-
-// The connect speed from the first two characters of its text; "L" is a
-// local session and keeps the 300 of an unknown speed.
-void takeVersion12Speed(char first, char second)
-{
-    DoorSession.BaudRate = 300;
-    if (first == '1' && second == '2')
-        DoorSession.BaudRate = 1200;
-    if (first == '2')
-        DoorSession.BaudRate = 2400;
-    if (first == '4')
-        DoorSession.BaudRate = 4800;
-    if (first == '9')
-        DoorSession.BaudRate = 9600;
-    if (first == '1' && second == '9')
-        DoorSession.BaudRate = 19200;
-    if (first == 'L')
-        DoorSession.LocalMode = true;
-}
 
 long double wholePartAt(const PcBoardRecord& record, std::size_t offset)
 {
@@ -129,6 +107,14 @@ std::string_view withoutTrailingSpaces(std::string_view text)
     return text;
 }
 
+// The speed text with its trailing spaces cut; "Local" is a speed of 0.
+int32_t version15BaudRate(const PcBoardRecord& record)
+{
+    if (textAt(record, V15LocalOffset, 5) == "Local")
+        return 0;
+    return ReadNumber(withoutTrailingSpaces(textAt(record, V15SpeedOffset, V15SpeedSize)));
+}
+
 // Graphics level from the graphics character and, for version 15, the RIP
 // flag. A graphics character the record does not define reads as none.
 uint8_t version15GraphicsLevel(const PcBoardRecord& record, bool honourRip)
@@ -143,6 +129,63 @@ uint8_t version15GraphicsLevel(const PcBoardRecord& record, bool honourRip)
 
 } // namespace
 
+PcBoardRead ReadPcBoardRecord(std::string_view dosName, PcBoardRecord& record)
+{
+    pc::DosFile file;
+    if (!OpenRegularFile(file, dosName))
+        return PcBoardRead::NotOpened;
+    if (file.readAt(0, record.data(), record.size()) != pc::DosError::None)
+        return PcBoardRead::TooShort;
+    return PcBoardRead::Read;
+}
+
+std::string_view PcBoard12FullName(const PcBoardRecord& record)
+{
+    return textAt(record, V12NameOffset, V12NameSize);
+}
+
+DropFileSpeed PcBoard12Speed(const PcBoardRecord& record)
+{
+    char first = static_cast<char>(record[V12SpeedOffset]);
+    char second = static_cast<char>(record[V12SpeedOffset + 1]);
+    DropFileSpeed speed;
+    speed.baudRate = 300;
+    if (first == '1' && second == '2')
+        speed.baudRate = 1200;
+    if (first == '2')
+        speed.baudRate = 2400;
+    if (first == '4')
+        speed.baudRate = 4800;
+    if (first == '9')
+        speed.baudRate = 9600;
+    if (first == '1' && second == '9')
+        speed.baudRate = 19200;
+    if (first == 'L')
+        speed.local = true;
+    return speed;
+}
+
+std::string_view PcBoard15FullName(const PcBoardRecord& record)
+{
+    return textAt(record, V15FullNameOffset, V15FullNameSize);
+}
+
+uint8_t PcBoard15ComPort(const PcBoardRecord& record)
+{
+    char portDigit = static_cast<char>(record[V15ComPortOffset]);
+    if (version15BaudRate(record) == 0 || portDigit < '0' || portDigit > '9')
+        return 0;
+    return static_cast<uint8_t>(portDigit - '0');
+}
+
+DropFileSpeed PcBoard15Speed(const PcBoardRecord& record)
+{
+    DropFileSpeed speed;
+    speed.baudRate = version15BaudRate(record);
+    speed.local = speed.baudRate == 0 || PcBoard15ComPort(record) == 0;
+    return speed;
+}
+
 double MsBinaryRealValue(const uint8_t* bytes)
 {
     uint8_t exponent = bytes[3];
@@ -156,11 +199,13 @@ double MsBinaryRealValue(const uint8_t* bytes)
 void ReadPcBoard12()
 {
     DoorSession.LocalMode = false;
-    PcBoardRecord record = readFirstRecord("PCBOARD.SYS", "Can't read system file PCBOARD.SYS",
+    PcBoardRecord record = readFirstRecord(PcBoard12FileName, "Can't read system file PCBOARD.SYS",
                                            "System file PCBOARD.SYS is shorter than one record");
-    StoreSplitName(textAt(record, V12NameOffset, V12NameSize), DoorSession.UserFirstName, DoorSession.UserLastName,
-                   true);
-    takeVersion12Speed(static_cast<char>(record[V12SpeedOffset]), static_cast<char>(record[V12SpeedOffset + 1]));
+    StoreSplitName(PcBoard12FullName(record), DoorSession.UserFirstName, DoorSession.UserLastName, true);
+    DropFileSpeed speed = PcBoard12Speed(record);
+    DoorSession.BaudRate = speed.baudRate;
+    if (speed.local)
+        DoorSession.LocalMode = true;
     DoorSession.GraphicsLevel = record[V12GraphicsOffset] == '0' ? 1 : 3;
     DoorSession.MinutesLeft = version12MinutesLeft(record);
     StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.UserFirstName));
@@ -169,24 +214,20 @@ void ReadPcBoard12()
 
 void ReadPcBoard15(bool honourRip)
 {
-    PcBoardRecord record = readFirstRecord("PCBoard.Sys", "... Unable to open pcboard.sys file...",
+    PcBoardRecord record = readFirstRecord(PcBoard15FileName, "... Unable to open pcboard.sys file...",
                                            "... pcboard.sys file is shorter than one record...");
     StoreSessionText(DoorSession.UserFirstName,
                      trimNamePadding(textAt(record, V15FirstNameOffset, V15FirstNameSize)));
     StoreSessionText(DoorSession.UserLastName,
-                     trimNamePadding(afterFirstSpace(textAt(record, V15FullNameOffset, V15FullNameSize))));
+                     trimNamePadding(afterFirstSpace(PcBoard15FullName(record))));
 
-    char portDigit = static_cast<char>(record[V15ComPortOffset]);
-    DoorSession.ComPort = portDigit >= '0' && portDigit <= '9' ? portDigit - '0' : 0;
-    DoorSession.BaudRate = ReadNumber(withoutTrailingSpaces(textAt(record, V15SpeedOffset, V15SpeedSize)));
-    if (textAt(record, V15LocalOffset, 5) == "Local")
-        DoorSession.BaudRate = 0;
-    if (DoorSession.BaudRate == 0)
-        DoorSession.ComPort = 0;
+    DropFileSpeed speed = PcBoard15Speed(record);
+    DoorSession.ComPort = PcBoard15ComPort(record);
+    DoorSession.BaudRate = speed.baudRate;
 
     DoorSession.GraphicsLevel = version15GraphicsLevel(record, honourRip);
     DoorSession.MinutesLeft = static_cast<int16_t>(record[V15MinutesOffset] | (record[V15MinutesOffset + 1] << 8));
-    DoorSession.LocalMode = DoorSession.BaudRate == 0 || DoorSession.ComPort == 0;
+    DoorSession.LocalMode = speed.local;
     StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.UserFirstName));
     StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.UserLastName));
 }

@@ -29,6 +29,7 @@ MAY_USE = {
     "setup": {"common", "dos", "machine"},
     "demo": {"door"},
     "preview": {"demo", "door", "runtime", "common", "dos", "machine", "host"},
+    "callers": {"runtime", "local", "common", "dos", "machine", "host"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

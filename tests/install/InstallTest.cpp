@@ -1,6 +1,6 @@
 // What a sysop meets first: `make install` (through cmake --install, with
-// DESTDIR and a prefix) laying out both programs, their manual pages and the
-// shared files; --help and --version of both programs; kestriva-setup
+// DESTDIR and a prefix) laying out the programs, their manual pages and the
+// shared files; --help and --version of every program; kestriva-setup
 // --init writing a first installation that never overwrites a file.
 #include <gtest/gtest.h>
 
@@ -55,8 +55,9 @@ TEST(InstallTest, InstallLaysOutProgramsManualPagesAndSharedFilesBelowDestdir)
                       " --prefix /opt/bbs");
     ASSERT_EQ(install.code, 0) << install.output;
     const std::string prefix = stage.path() + "/opt/bbs";
-    for (const char* file : {"bin/kestriva", "bin/kestriva-setup", "bin/kestriva-preview", "share/man/man1/kestriva.1",
-                             "share/man/man1/kestriva-setup.1", "share/man/man1/kestriva-preview.1",
+    for (const char* file : {"bin/kestriva", "bin/kestriva-setup", "bin/kestriva-preview", "bin/kestriva-callers",
+                             "share/man/man1/kestriva.1", "share/man/man1/kestriva-setup.1",
+                             "share/man/man1/kestriva-preview.1", "share/man/man1/kestriva-callers.1",
                              "share/kestriva/LASTCALL.ANS",
                              "share/kestriva/KESTRIVA.CTL"})
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
@@ -72,7 +73,7 @@ TEST(InstallTest, ManualPagesRenderWithEverySection)
 {
     if (run("command -v man").code != 0)
         GTEST_SKIP() << "man is not installed";
-    for (const char* page : {"kestriva.1", "kestriva-setup.1", "kestriva-preview.1"}) {
+    for (const char* page : {"kestriva.1", "kestriva-setup.1", "kestriva-preview.1", "kestriva-callers.1"}) {
         SCOPED_TRACE(page);
         std::string path = SourceDir + "/man/" + page;
         CommandRun rendered = run("MANWIDTH=80 man -l " + shellQuoted(path));
@@ -83,13 +84,18 @@ TEST(InstallTest, ManualPagesRenderWithEverySection)
         EXPECT_EQ(warnings.output, "") << "troff warnings";
     }
     CommandRun door = run("MANWIDTH=80 man -l " + shellQuoted(SourceDir + "/man/kestriva.1"));
-    for (const char* word : {"/B", "/P", "/V", "KESTRIVA_COM1", "KESTRIVA_DRIVE_", "RA", "DOOR32.SYS", "128 + n"})
+    for (const char* word : {"/B", "/P", "/V", "KESTRIVA_COM1", "KESTRIVA_DRIVE_", "RA", "DOOR32.SYS", "128 + n",
+                             "LASTCALL"})
         EXPECT_NE(door.output.find(word), std::string::npos) << word;
+    CommandRun callers = run("MANWIDTH=80 man -l " + shellQuoted(SourceDir + "/man/kestriva-callers.1"));
+    for (const char* word : {"--collapse", "--hide-file", "--keep", "38400", "logon.jsonl", "DOOR32.SYS",
+                             "LASTCALL.BBS.lock"})
+        EXPECT_NE(callers.output.find(word), std::string::npos) << word;
 }
 
 TEST(InstallTest, HelpAndVersionOfEveryProgram)
 {
-    for (const char* program : {"kestriva", "kestriva-setup", "kestriva-preview"}) {
+    for (const char* program : {"kestriva", "kestriva-setup", "kestriva-preview", "kestriva-callers"}) {
         SCOPED_TRACE(program);
         std::string path = shellQuoted(BuildDir + "/" + program);
         CommandRun help = run(path + " --help");

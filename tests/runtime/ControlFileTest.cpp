@@ -174,4 +174,16 @@ TEST_F(ControlFileTest, TheRestOfALineIsCutTo80CharactersBeforeItsSpacesAreTrimm
     }
 }
 
+TEST_F(ControlFileTest, LastcallNamesTheCallersFileWholeAndCaseKept)
+{
+    ASSERT_EQ(read("; no LASTCALL\r\n"), 0);
+    EXPECT_EQ(DoorSession.LastCallersFile, "");
+    // A path longer than a value's 80 characters, with a space inside.
+    std::string path = "/srv/BBS/" + std::string(100, 'd') + "/Last Callers/LASTCALL.BBS";
+    ASSERT_EQ(read("lastcall   " + path + "  \r\nLASTCALL \\RA\\first.bbs\r\n"), 0);
+    EXPECT_EQ(DoorSession.LastCallersFile, "\\RA\\first.bbs");
+    ASSERT_EQ(read("LASTCALL \\RA\\first.bbs\r\nlastcall   " + path + "  \r\n"), 0);
+    EXPECT_EQ(DoorSession.LastCallersFile, path);
+}
+
 } // namespace

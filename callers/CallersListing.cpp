@@ -1,0 +1,100 @@
+#include "callers/CallersListing.h"
+
+#include <algorithm>
+#include <array>
+
+#include <nlohmann/json.hpp>
+
+#include "callers/CallerText.h"
+
+namespace callers {
+namespace {
+
+constexpr std::size_t ColumnCount = 10;
+constexpr const char* LocalSpeedText = "local";
+constexpr const char* HiddenMark = "hidden";
+
+using Row = std::array<std::string, ColumnCount>;
+
+const Row Headings = {"#", "Node", "User name", "Handle", "City", "Speed", "Calls", "On", "Off", "Mark"};
+// Numbers stand to the right of their column.
+constexpr std::array<bool, ColumnCount> RightAligned = {true, true, false, false, false, true, true, false, false, false};
+
+std::string shown(const std::string& text) { return Cp437ToUtf8(HarmlessCallerText(text)); }
+
+std::string markOf(uint8_t attribute)
+{
+    if (attribute == 0)
+        return "";
+    if (attribute == LastCallHiddenAttribute)
+        return HiddenMark;
+    return "attribute " + std::to_string(attribute);
+}
+
+Row rowOf(std::size_t number, const LastCallRecord& r)
+{
+    return {std::to_string(number),
+            std::to_string(r.LineNumber),
+            shown(r.UserName),
+            shown(r.Handle),
+            shown(r.City),
+            r.ConnectSpeed == 0 ? LocalSpeedText : std::to_string(r.ConnectSpeed),
+            std::to_string(r.TimesCalled),
+            shown(r.LogonTime),
+            shown(r.LogoffTime),
+            markOf(r.Attribute)};
+}
+
+std::string padded(const std::string& text, std::size_t width, bool right)
+{
+    std::string padding(width - std::min(width, Utf8Length(text)), ' ');
+    return right ? padding + text : text + padding;
+}
+
+} // namespace
+
+std::string CallerTable(const std::vector<LastCallRecord>& records)
+{
+    std::vector<Row> rows = {Headings};
+    for (std::size_t i = 0; i < records.size(); ++i)
+        rows.push_back(rowOf(i + 1, records[i]));
+    std::array<std::size_t, ColumnCount> widths{};
+    for (const Row& row : rows)
+        for (std::size_t c = 0; c < ColumnCount; ++c)
+            widths[c] = std::max(widths[c], Utf8Length(row[c]));
+    std::string table;
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < ColumnCount; ++c)
+            line += (c == 0 ? "" : "  ") + padded(row[c], widths[c], RightAligned[c]);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        table += line + "\n";
+    }
+    return table;
+}
+
+std::string CallerJsonLines(const std::vector<LastCallRecord>& records)
+{
+    std::string lines;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const LastCallRecord& r = records[i];
+        nlohmann::ordered_json object = {
+            {"record", i + 1},
+            {"node", r.LineNumber},
+            {"name", Cp437ToUtf8(r.UserName)},
+            {"handle", Cp437ToUtf8(r.Handle)},
+            {"city", Cp437ToUtf8(r.City)},
+            {"speed", r.ConnectSpeed},
+            {"calls", r.TimesCalled},
+            {"logon", Cp437ToUtf8(r.LogonTime)},
+            {"logoff", Cp437ToUtf8(r.LogoffTime)},
+            {"hidden", r.Attribute == LastCallHiddenAttribute},
+            {"attribute", r.Attribute},
+        };
+        lines += object.dump() + "\n";
+    }
+    return lines;
+}
+
+} // namespace callers
