@@ -70,6 +70,9 @@ public:
     // once its standard descriptors are set (signal dispositions, other
     // descriptors). The step may only make system calls.
     void beforeExec(std::function<void()> step) { beforeExec_ = std::move(step); }
+    // Before start: a program the door runs under (a profiler, with its
+    // arguments), which then runs the door with its own arguments.
+    void runUnder(std::vector<std::string> wrapper) { wrapper_ = std::move(wrapper); }
 
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
@@ -126,6 +129,7 @@ private:
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
     std::function<void()> beforeExec_;
+    std::vector<std::string> wrapper_;
 };
 
 } // namespace peers
