@@ -307,10 +307,14 @@ StreamRun floorDisplay(const std::string& screen, Transport transport)
         [&] { ::_exit(LeanBytePathSend(screen, 1) == screen.size() ? 0 : 1); }, "the floor");
 }
 
+// Every run on standard error as it ends (the table has only the medians).
 struct Runs {
+    const char* name;
     std::vector<double> rates, cpu, kernel;
     void add(const StreamRun& run)
     {
+        std::fprintf(stderr, "  %s: %.2f MB/s, %.1f ns CPU a byte, %.0f %% in the kernel\n", name,
+                     run.megabytesPerSecond(), 1e3 * run.cpuPerMegabyte(), run.systemShare());
         rates.push_back(run.megabytesPerSecond());
         cpu.push_back(run.cpuPerMegabyte());
         kernel.push_back(run.systemShare());
@@ -348,7 +352,8 @@ void measureDisplays()
         int terminalEvery;
     };
     for (Line line : {Line{Transport::Pty, "pty", PtyRounds, TerminalEvery}, Line{Transport::Tcp, "TCP", TcpRounds, 1}}) {
-        Runs memory, terminal, cat, lean;
+        Runs memory{"door", {}, {}, {}}, terminal{"door, local terminal", {}, {}, {}}, cat{"cat", {}, {}, {}},
+            lean{"floor", {}, {}, {}};
         for (int round = 0; round < line.rounds; ++round) {
             memory.add(doorDisplay(screen, line.transport, false));
             cat.add(catDisplay(screen, path, line.transport));
@@ -578,7 +583,9 @@ int main(int argc, char** argv)
     if (parts.size() == 1 && parts[0] == "floor-once") {   // for a profiler run of the floor alone
         std::string screen = LargeScreen(NodeScreenBytes);
         screen.pop_back();
-        std::printf("%zu\n", floorDisplay(screen, Transport::Pty).bytes);
+        StreamRun run = floorDisplay(screen, Transport::Pty);
+        std::fprintf(stderr, "%.1f ns CPU a byte\n", 1e3 * run.cpuPerMegabyte());
+        std::printf("%zu\n", run.bytes);
         return 0;
     }
     auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };

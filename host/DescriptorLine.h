@@ -66,6 +66,9 @@ protected:
 private:
     void queueForPeer(const uint8_t* bytes, std::size_t count);
     void queueByte(uint8_t byte);
+    // The batch as long as what put filled of the room, the room closed.
+    void settleRoom();
+    void openRoomToThreshold();
     void startBatch();
     bool writeSome();   // false when the host takes nothing now
     void restoreDescriptors();

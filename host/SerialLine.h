@@ -53,6 +53,17 @@ public:
     // drops every byte, so that nothing waits on it for ever.
     virtual bool send(uint8_t byte) = 0;
 
+    // What send does, with no call while the line has opened room in its
+    // batch that nothing needs to look at (no flush due, no limit near).
+    bool put(uint8_t byte)
+    {
+        if (roomNext_ != roomEnd_) {
+            *roomNext_++ = byte;
+            return true;
+        }
+        return send(byte);
+    }
+
     // Hands the batch to the host as far as it takes it now when the batch
     // is due (large, old or full); with force, whenever it holds anything.
     virtual void flush(bool force) = 0;
@@ -110,7 +121,24 @@ protected:
     explicit SerialLine(bool announcesNews) : announcesNews_(announcesNews) {}
     void announceNews() { news_ = true; }
 
+    // Room in the batch that put fills straight: [next, end).
+    void openRoom(uint8_t* next, uint8_t* end)
+    {
+        roomNext_ = next;
+        roomEnd_ = end;
+    }
+    // Closes the room; returns how much of it put did not fill.
+    std::size_t closeRoom()
+    {
+        std::size_t unused = static_cast<std::size_t>(roomEnd_ - roomNext_);
+        roomNext_ = roomEnd_ = nullptr;
+        return unused;
+    }
+    std::size_t roomLeft() const { return static_cast<std::size_t>(roomEnd_ - roomNext_); }
+
 private:
+    uint8_t* roomNext_ = nullptr;
+    uint8_t* roomEnd_ = nullptr;
     bool announcesNews_ = false;
     bool news_ = true;
 };

@@ -246,7 +246,7 @@ void Uart8250::transmit(uint8_t value)
 
 void Uart8250::pushTransmitter()
 {
-    if (holdingFull_ && line_->send(holding_)) {
+    if (holdingFull_ && line_->put(holding_)) {
         holdingFull_ = false;
         transmitterInterrupt_ = true;
         busyPolls_ = 0;
