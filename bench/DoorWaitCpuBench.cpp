@@ -15,8 +15,8 @@
 
 #include "bench/BenchReport.h"
 #include "common/ConfigRecord.h"
-#include "pc/DosFile.h"
-#include "pc/DosProcess.h"
+#include "dos/DosFile.h"
+#include "dos/DosProcess.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/BenchReport.h"
-#include "pc/Keyboard.h"
+#include "machine/Keyboard.h"
 #include "tests/support/DoorInstallation.h"
 #include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "pc/Interrupts.h"
-#include "pc/Memory.h"
+#include "machine/Interrupts.h"
+#include "machine/Memory.h"
 
 uint16_t DigiPort = 0;
 bool DigiTransmitReady = false;

@@ -1,7 +1,7 @@
 #include "comm/FossilDriver.h"
 
-#include "pc/Interrupts.h"
-#include "pc/Memory.h"
+#include "machine/Interrupts.h"
+#include "machine/Memory.h"
 
 uint16_t FossilPort = 0;
 

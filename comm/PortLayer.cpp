@@ -6,7 +6,7 @@
 #include "comm/DigiBoardDriver.h"
 #include "comm/FossilDriver.h"
 #include "comm/UartDriver.h"
-#include "pc/ShortText.h"
+#include "dos/ShortText.h"
 
 PortDriver PortDriverKind = PortDriver::Internal;
 uint8_t PortNumber = 1;

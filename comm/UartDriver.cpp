@@ -2,10 +2,11 @@
 
 #include <new>
 
-#include "pc/Clock.h"
-#include "pc/Interrupts.h"
-#include "pc/IoBus.h"
-#include "pc/UartRegisters.h"
+#include "machine/Clock.h"
+#include "machine/InterruptControllerPorts.h"
+#include "machine/Interrupts.h"
+#include "machine/IoBus.h"
+#include "machine/UartRegisters.h"
 
 std::array<UartPortAddress, UartPortCount> UartPortTable = UartDefaultPortTable;
 std::array<UartPortRecord, UartPortCount> UartPortState;
@@ -19,13 +20,7 @@ using namespace pc::uart;
 constexpr uint8_t ReceiveAndStatusInterrupts = ReceivedDataInterrupt | LineStatusInterrupt | ModemStatusInterrupt;
 constexpr uint8_t DtrRtsOut2 = DataTerminalReady | RequestToSend | Out2;
 
-constexpr uint16_t FirstCommandPort = 0x20;
-constexpr uint16_t FirstMaskPort = 0x21;
-constexpr uint16_t SecondCommandPort = 0xA0;
-constexpr uint16_t SecondMaskPort = 0xA1;
-constexpr uint8_t EndOfInterrupt = 0x20;
-constexpr uint8_t CascadeMaskBit = 0x04;
-constexpr int IrqLineCount = 16;
+using namespace pc::pic;
 
 // One entry of the handler serves at most this many events, so that it
 // returns even from a chip that never stops asking.
@@ -56,8 +51,6 @@ UartPortRecord& record(uint8_t port) { return UartPortState[port - 1]; }
 uint16_t baseOf(uint8_t port) { return UartPortTable[port - 1].Base; }
 uint8_t irqOf(uint8_t port) { return UartPortTable[port - 1].Irq; }
 bool openPort(uint8_t port) { return validPort(port) && record(port).Open; }
-
-uint8_t vectorOf(uint8_t irq) { return irq > 7 ? static_cast<uint8_t>(0x70 + irq - 8) : static_cast<uint8_t>(0x08 + irq); }
 
 uint8_t in(uint16_t base, uint16_t offset) { return pc::InPort(static_cast<uint16_t>(base + offset)); }
 void out(uint16_t base, uint16_t offset, uint8_t value) { pc::OutPort(static_cast<uint16_t>(base + offset), value); }
@@ -271,7 +264,7 @@ bool UartOpen(uint8_t port, uint16_t inSize, uint16_t outSize)
     out(base, InterruptEnable, ReceiveAndStatusInterrupts);
     clearPendingConditions(base);
 
-    uint8_t vector = vectorOf(irq);
+    uint8_t vector = VectorOfIrq(irq);
     if (pc::GetIntVec(vector) != &UartInterruptHandler) {
         savedVectors[irq] = pc::GetIntVec(vector);
         pc::SetIntVec(vector, &UartInterruptHandler);
@@ -315,9 +308,9 @@ void UartSetLine(uint8_t port, int32_t speed, uint8_t dataBits, char parity, uin
     out(base, ModemControl, DtrRtsOut2);
     purge(port, 'B');
 
-    pc::OutPort(FirstCommandPort, EndOfInterrupt);
+    pc::OutPort(FirstCommandPort, NonSpecificEndOfInterrupt);
     if (irqOf(port) > 7)
-        pc::OutPort(SecondCommandPort, EndOfInterrupt);
+        pc::OutPort(SecondCommandPort, NonSpecificEndOfInterrupt);
     pc::EnableInterrupts();
 }
 
@@ -333,7 +326,7 @@ void UartClose(uint8_t port)
     state.Open = false;
     if (!lineUsedByAnotherOpenPort(port)) {
         maskLine(irq);
-        pc::SetIntVec(vectorOf(irq), savedVectors[irq]);
+        pc::SetIntVec(VectorOfIrq(irq), savedVectors[irq]);
     }
     clearPendingConditions(base);
     state.InputBuffer.reset();
@@ -452,7 +445,7 @@ void UartInterruptHandler()
     // after each one the scan starts again from port 1.
     for (int served = 0; served < HandlerEventLimit && serveOnePending(); ++served) {
     }
-    pc::OutPort(FirstCommandPort, EndOfInterrupt);
+    pc::OutPort(FirstCommandPort, NonSpecificEndOfInterrupt);
     if (handlerOnSecond)
-        pc::OutPort(SecondCommandPort, EndOfInterrupt);
+        pc::OutPort(SecondCommandPort, NonSpecificEndOfInterrupt);
 }

@@ -7,20 +7,22 @@
 #include <cstdint>
 #include <memory>
 
-constexpr int UartPortCount = 4;
+#include "machine/ComPorts.h"
+
+constexpr int UartPortCount = pc::ComPortCount;
 
 struct UartPortAddress {
     uint16_t Base = 0;
     uint8_t Irq = 0;
 };
 
-// The built-in addresses of COM1..COM4.
-constexpr std::array<UartPortAddress, UartPortCount> UartDefaultPortTable{{
-    {0x3F8, 4},
-    {0x2F8, 3},
-    {0x3E8, 4},
-    {0x2E8, 3},
-}};
+// The built-in addresses of COM1..COM4: the PC's.
+constexpr std::array<UartPortAddress, UartPortCount> UartDefaultPortTable = [] {
+    std::array<UartPortAddress, UartPortCount> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = {pc::ComPortAddresses[i].base, pc::ComPortAddresses[i].irq};
+    return table;
+}();
 
 // COM1..COM4, in this order; the defaults until the port layer replaces them.
 extern std::array<UartPortAddress, UartPortCount> UartPortTable;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "pc/DosFile.h"
-#include "pc/DosProcess.h"
+#include "dos/DosFile.h"
+#include "dos/DosProcess.h"
 
 namespace kestriva {
 namespace {

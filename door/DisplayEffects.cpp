@@ -3,8 +3,8 @@
 #include <string>
 
 #include "door/DoorMainFlow.h"
-#include "pc/Clock.h"
-#include "pc/Console.h"
+#include "machine/Clock.h"
+#include "dos/Console.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 

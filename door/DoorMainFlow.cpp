@@ -2,8 +2,8 @@
 
 #include "door/DisplayEffects.h"
 #include "door/LastCallersFile.h"
-#include "pc/Console.h"
-#include "pc/DosProcess.h"
+#include "dos/Console.h"
+#include "dos/DosProcess.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorStartup.h"

@@ -3,7 +3,7 @@
 
 #include "common/SampleInstallation.h"
 #include "door/DoorMainFlow.h"
-#include "pc/Machine.h"
+#include "dos/Machine.h"
 #include "runtime/DoorStartup.h"
 
 namespace {

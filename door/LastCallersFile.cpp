@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "pc/DosPath.h"
-#include "pc/DosProcess.h"
+#include "dos/DosPath.h"
+#include "dos/DosProcess.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/DosFile.h"
+#include "dos/DosFile.h"
 
 constexpr std::size_t LastCallRecordSize = 118;
 

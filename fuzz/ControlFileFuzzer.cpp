@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "fuzz/FuzzSupport.h"
-#include "pc/DosProcess.h"
+#include "dos/DosProcess.h"
 #include "runtime/ControlFile.h"
 #include "runtime/DoorSession.h"
 

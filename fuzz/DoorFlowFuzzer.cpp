@@ -7,8 +7,8 @@
 #include "common/ConfigRecord.h"
 #include "door/DoorMainFlow.h"
 #include "fuzz/FuzzSupport.h"
-#include "pc/DosProcess.h"
-#include "pc/Keyboard.h"
+#include "dos/DosProcess.h"
+#include "machine/Keyboard.h"
 #include "runtime/DoorStartup.h"
 
 using namespace fuzz_support;

@@ -3,7 +3,7 @@
 // node number, the rest is the drop file the type reads; for the local logon
 // it is what the sysop types instead.
 #include "fuzz/FuzzSupport.h"
-#include "pc/Keyboard.h"
+#include "machine/Keyboard.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DorinfoDropFiles.h"
 #include "runtime/DropFileDispatch.h"

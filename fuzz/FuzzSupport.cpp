@@ -8,8 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "pc/Clock.h"
-#include "pc/DosProcess.h"
+#include "machine/Clock.h"
+#include "dos/DosProcess.h"
 #include "tests/support/TestMachine.h"
 
 namespace fuzz_support {

@@ -7,8 +7,8 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "local/LocalScreenWriter.h"
-#include "pc/Console.h"
-#include "pc/Memory.h"
+#include "dos/Console.h"
+#include "machine/Memory.h"
 
 using namespace fuzz_support;
 

@@ -1,7 +1,7 @@
 #include "local/MultitaskerDetection.h"
 
-#include "pc/Interrupts.h"
-#include "pc/Registers.h"
+#include "machine/Interrupts.h"
+#include "machine/Registers.h"
 
 uint8_t MultitaskerKind = NoMultitasker;
 

@@ -1,6 +1,6 @@
 #include "local/TextHelpers.h"
 
-#include "pc/DosFile.h"
+#include "dos/DosFile.h"
 
 bool FileExists(std::string_view name)
 {

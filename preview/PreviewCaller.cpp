@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "host/MemoryLine.h"
-#include "pc/Console.h"
-#include "pc/DosFile.h"
-#include "pc/SerialPorts.h"
-#include "pc/ServicePoints.h"
+#include "dos/Console.h"
+#include "machine/WorkCounters.h"
+#include "machine/SerialPorts.h"
+#include "machine/DefinedPoints.h"
 
 namespace preview {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/Clock.h"
+#include "machine/Clock.h"
 
 namespace preview {
 

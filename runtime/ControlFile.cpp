@@ -5,9 +5,9 @@
 
 #include "common/ConfigRecord.h"
 #include "local/TextHelpers.h"
-#include "pc/DosFile.h"
-#include "pc/DosPath.h"
-#include "pc/DosProcess.h"
+#include "dos/DosFile.h"
+#include "dos/DosPath.h"
+#include "dos/DosProcess.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 #include "runtime/DropFileRules.h"

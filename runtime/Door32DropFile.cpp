@@ -3,7 +3,7 @@
 #include <string>
 
 #include "local/TextHelpers.h"
-#include "pc/InheritedLines.h"
+#include "machine/InheritedLines.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 #include "runtime/DropFileReaders.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 

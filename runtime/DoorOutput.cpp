@@ -1,9 +1,9 @@
 #include "runtime/DoorOutput.h"
 
 #include "local/LocalScreenWriter.h"
-#include "pc/Console.h"
-#include "pc/DosProcess.h"
-#include "pc/ShortText.h"
+#include "dos/Console.h"
+#include "dos/DosProcess.h"
+#include "dos/ShortText.h"
 #include "comm/PortLayer.h"
 #include "runtime/DoorSession.h"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "local/TextHelpers.h"
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 #include "runtime/DropFileRules.h"

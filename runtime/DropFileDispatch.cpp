@@ -3,8 +3,8 @@
 #include <string>
 
 #include "local/TextHelpers.h"
-#include "pc/Console.h"
-#include "pc/DosProcess.h"
+#include "dos/Console.h"
+#include "dos/DosProcess.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 

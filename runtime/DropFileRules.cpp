@@ -1,6 +1,6 @@
 #include "runtime/DropFileRules.h"
 
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 

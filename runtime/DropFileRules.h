@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/DosFile.h"
+#include "dos/DosFile.h"
 
 // Leading spaces, an optional sign, then decimal digits or "$" and
 // hexadecimal digits, and nothing after them; anything else, or a value

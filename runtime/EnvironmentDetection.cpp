@@ -2,8 +2,8 @@
 
 #include "comm/PortLayer.h"
 #include "local/MultitaskerDetection.h"
-#include "pc/Console.h"
-#include "pc/Interrupts.h"
+#include "dos/Console.h"
+#include "machine/Interrupts.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
 

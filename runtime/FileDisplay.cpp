@@ -2,8 +2,8 @@
 
 #include "comm/PortLayer.h"
 #include "local/VideoHelpers.h"
-#include "pc/DosFile.h"
-#include "pc/DosPath.h"
+#include "dos/DosFile.h"
+#include "dos/DosPath.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"

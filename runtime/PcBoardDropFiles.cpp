@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "local/TextHelpers.h"
-#include "pc/DosFile.h"
+#include "dos/DosFile.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 #include "runtime/DropFileReaders.h"

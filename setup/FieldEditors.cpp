@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "pc/Console.h"
-#include "pc/Interrupts.h"
-#include "pc/Registers.h"
+#include "dos/Console.h"
+#include "machine/Interrupts.h"
+#include "machine/Registers.h"
 #include "setup/MenuDrawing.h"
 
 namespace kestriva {

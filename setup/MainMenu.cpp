@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "setup/MenuDrawing.h"
 #include "setup/Palette.h"
 #include "setup/ScreenImages.h"

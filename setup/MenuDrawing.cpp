@@ -1,7 +1,7 @@
 #include "setup/MenuDrawing.h"
 
-#include "pc/Console.h"
-#include "pc/Memory.h"
+#include "dos/Console.h"
+#include "machine/Memory.h"
 
 namespace kestriva {
 

@@ -1,7 +1,7 @@
 #include "setup/Palette.h"
 
-#include "pc/Console.h"
-#include "pc/IoBus.h"
+#include "dos/Console.h"
+#include "machine/IoBus.h"
 
 namespace kestriva {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pc/Memory.h"
+#include "machine/Memory.h"
 
 namespace kestriva {
 

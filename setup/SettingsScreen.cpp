@@ -1,6 +1,6 @@
 #include "setup/SettingsScreen.h"
 
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "setup/FieldEditors.h"
 #include "setup/Palette.h"
 #include "setup/ScreenImages.h"

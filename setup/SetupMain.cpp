@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "pc/Machine.h"
+#include "dos/Machine.h"
 #include "setup/SetupCommandLine.h"
 #include "setup/SetupProgram.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "pc/Console.h"
-#include "pc/DosProcess.h"
+#include "dos/Console.h"
+#include "dos/DosProcess.h"
 #include "setup/MainMenu.h"
 #include "setup/MenuDrawing.h"
 #include "setup/Palette.h"

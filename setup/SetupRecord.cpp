@@ -1,7 +1,7 @@
 #include "setup/SetupRecord.h"
 
-#include "pc/DosFile.h"
-#include "pc/DosProcess.h"
+#include "dos/DosFile.h"
+#include "dos/DosProcess.h"
 
 namespace kestriva {
 namespace {

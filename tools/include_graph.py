@@ -18,15 +18,16 @@ import sys
 # What each layer folder may include besides itself.
 MAY_USE = {
     "host": set(),
-    "pc": {"host"},
-    "common": {"pc"},
-    "local": {"pc"},
-    "comm": {"pc"},
-    "runtime": {"comm", "local", "common", "pc"},
-    "door": {"runtime", "common", "pc"},
-    "setup": {"common", "pc"},
+    "machine": {"host"},
+    "dos": {"machine", "host"},
+    "common": {"dos", "machine"},
+    "local": {"dos", "machine"},
+    "comm": {"dos", "machine"},
+    "runtime": {"comm", "local", "common", "dos", "machine"},
+    "door": {"runtime", "common", "dos", "machine"},
+    "setup": {"common", "dos", "machine"},
     "demo": {"door"},
-    "preview": {"demo", "door", "runtime", "common", "pc", "host"},
+    "preview": {"demo", "door", "runtime", "common", "dos", "machine", "host"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -124,7 +125,7 @@ def main(arguments):
     root = arguments[1] if len(arguments) > 1 else os.path.join(os.path.dirname(__file__), "..")
     if arguments[0] == "layers":
         return layers(root)
-    return cycles(root, arguments[2:] or ["host", "pc"])
+    return cycles(root, arguments[2:] or ["host", "machine", "dos"])
 
 
 if __name__ == "__main__":

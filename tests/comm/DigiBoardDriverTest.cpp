@@ -10,7 +10,7 @@
 #include "comm/DigiBoardDriver.h"
 #include "comm/PortLayer.h"
 #include "comm/UartDriver.h"
-#include "pc/Memory.h"
+#include "machine/Memory.h"
 #include "runtime/DoorSession.h"
 #include "tests/comm/ScriptedSerialInterrupt.h"
 #include "tests/support/InProcessDoor.h"

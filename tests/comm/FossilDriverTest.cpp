@@ -9,7 +9,7 @@
 #include "comm/FossilDriver.h"
 #include "comm/PortLayer.h"
 #include "comm/UartDriver.h"
-#include "pc/Memory.h"
+#include "machine/Memory.h"
 #include "runtime/DoorSession.h"
 #include "tests/comm/ScriptedSerialInterrupt.h"
 #include "tests/support/InProcessDoor.h"

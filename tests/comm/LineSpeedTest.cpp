@@ -8,8 +8,8 @@
 
 #include "comm/PortLayer.h"
 #include "host/ExactLineSpeed.h"
-#include "pc/DosProcess.h"
-#include "pc/SerialInterrupt.h"
+#include "dos/DosProcess.h"
+#include "dos/SerialInterrupt.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

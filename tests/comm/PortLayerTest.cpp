@@ -7,9 +7,9 @@
 
 #include "comm/PortLayer.h"
 #include "comm/UartDriver.h"
-#include "pc/DosProcess.h"
-#include "pc/SerialPorts.h"
-#include "pc/ServicePoints.h"
+#include "dos/DosProcess.h"
+#include "machine/SerialPorts.h"
+#include "machine/DefinedPoints.h"
 #include "runtime/DoorSession.h"
 #include "tests/support/InProcessDoor.h"
 #include "tests/support/MemorySerialLine.h"
@@ -215,7 +215,7 @@ TEST_F(PortLayerTest, ACallerThatStopsReadingHoldsTheDoorBackWithoutLoss)
     for (char c : sent)
         PortSendChar(static_cast<uint8_t>(c));
     PortFlush();
-    pc::ShutdownSerialPorts();   // hands over what is still batched
+    pc::ShutdownSerialPorts(pc::EndBegan());   // hands over what is still batched
     pc::RunServicePoints();
     pc::RemoveServicePoll(id);
     char buffer[8192];

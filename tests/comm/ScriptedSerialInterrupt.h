@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "pc/Interrupts.h"
+#include "machine/Interrupts.h"
 
 namespace testing_support {
 

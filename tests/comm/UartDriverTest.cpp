@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "comm/UartDriver.h"
-#include "pc/InterruptController.h"
-#include "pc/Interrupts.h"
-#include "pc/IoBus.h"
-#include "pc/ServicePoints.h"
+#include "machine/InterruptController.h"
+#include "machine/Interrupts.h"
+#include "machine/IoBus.h"
+#include "machine/DefinedPoints.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "comm/UartDriver.h"
-#include "pc/SerialPorts.h"
-#include "pc/ServicePoints.h"
+#include "machine/SerialPorts.h"
+#include "machine/DefinedPoints.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
 

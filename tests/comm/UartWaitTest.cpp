@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "comm/UartDriver.h"
-#include "pc/Clock.h"
-#include "pc/Interrupts.h"
-#include "pc/IoBus.h"
+#include "machine/Clock.h"
+#include "machine/Interrupts.h"
+#include "machine/IoBus.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/ConfigRecord.h"
-#include "pc/DosProcess.h"
+#include "dos/DosProcess.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestMachine.h"
 

@@ -8,8 +8,8 @@
 
 #include "door/DoorMainFlow.h"
 #include "door/LastCallersFile.h"
-#include "pc/Keyboard.h"
-#include "pc/ServicePoints.h"
+#include "machine/Keyboard.h"
+#include "machine/DefinedPoints.h"
 #include "runtime/DoorStartup.h"
 #include "tests/support/DoorInstallation.h"
 #include "tests/support/TestMachine.h"

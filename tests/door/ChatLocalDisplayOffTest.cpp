@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/DoorMainFlow.h"
-#include "pc/Keyboard.h"
+#include "machine/Keyboard.h"
 #include "runtime/DoorStartup.h"
 #include "tests/support/CallerLine.h"
 #include "tests/support/DoorInstallation.h"

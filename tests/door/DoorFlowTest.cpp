@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "pc/Keyboard.h"
+#include "machine/Keyboard.h"
 #include "tests/support/DoorInstallation.h"
 #include "tests/support/InProcessDoor.h"
 #include "tests/support/TestMachine.h"

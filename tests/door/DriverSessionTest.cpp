@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/DosProcess.h"
-#include "pc/Interrupts.h"
-#include "pc/SerialInterrupt.h"
+#include "dos/DosProcess.h"
+#include "machine/Interrupts.h"
+#include "dos/SerialInterrupt.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DoorStartup.h"
 #include "tests/support/InProcessDoor.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/DosProcess.h"
+#include "dos/DosProcess.h"
 #include "runtime/Door32DropFile.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"

@@ -6,8 +6,8 @@
 #include <csignal>
 
 #include "host/Terminal.h"
-#include "pc/Interrupts.h"
-#include "pc/IoBus.h"
+#include "machine/Interrupts.h"
+#include "machine/IoBus.h"
 #include "tests/support/CallerStream.h"
 #include "tests/support/InProcessDoor.h"
 

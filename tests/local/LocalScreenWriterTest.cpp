@@ -3,7 +3,7 @@
 #include <string>
 
 #include "local/LocalScreenWriter.h"
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "tests/support/TestMachine.h"
 
 using testing_support::CellAttr;

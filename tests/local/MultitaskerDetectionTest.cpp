@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "local/MultitaskerDetection.h"
-#include "pc/Bios.h"
-#include "pc/Interrupts.h"
+#include "dos/Bios.h"
+#include "machine/Interrupts.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "local/TextHelpers.h"
-#include "pc/DosFile.h"
-#include "pc/DosProcess.h"
+#include "dos/DosFile.h"
+#include "dos/DosProcess.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestMachine.h"
 

@@ -3,10 +3,10 @@
 // controller's mask are as they were before the door ran.
 #include <gtest/gtest.h>
 
-#include "pc/Interrupts.h"
-#include "pc/IoBus.h"
-#include "pc/Keyboard.h"
-#include "pc/ServicePoints.h"
+#include "machine/Interrupts.h"
+#include "machine/IoBus.h"
+#include "machine/Keyboard.h"
+#include "machine/DefinedPoints.h"
 #include "tests/support/CallerStream.h"
 #include "tests/support/InProcessDoor.h"
 

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "comm/PortLayer.h"
-#include "pc/Console.h"
-#include "pc/Keyboard.h"
-#include "pc/ServicePoints.h"
+#include "dos/Console.h"
+#include "machine/Keyboard.h"
+#include "machine/DefinedPoints.h"
 #include "runtime/DoorChat.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/DosProcess.h"
+#include "dos/DosProcess.h"
 #include "runtime/ControlFile.h"
 #include "runtime/DoorSession.h"
 #include "tests/support/DoorInstallation.h"

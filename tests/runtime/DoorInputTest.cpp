@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "pc/Clock.h"
-#include "pc/Console.h"
-#include "pc/Keyboard.h"
+#include "machine/Clock.h"
+#include "dos/Console.h"
+#include "machine/Keyboard.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"

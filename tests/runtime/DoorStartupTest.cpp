@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "local/MultitaskerDetection.h"
-#include "pc/Bios.h"
-#include "pc/DosProcess.h"
-#include "pc/Interrupts.h"
-#include "pc/Keyboard.h"
+#include "dos/Bios.h"
+#include "dos/DosProcess.h"
+#include "machine/Interrupts.h"
+#include "machine/Keyboard.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DoorStartup.h"

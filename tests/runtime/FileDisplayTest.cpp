@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pc/Console.h"
-#include "pc/Keyboard.h"
+#include "dos/Console.h"
+#include "machine/Keyboard.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
 #include "runtime/FileDisplay.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "door/LastCallersFile.h"
-#include "pc/DosProcess.h"
+#include "dos/DosProcess.h"
 #include "runtime/ControlFile.h"
 #include "runtime/DoorSession.h"
 #include "runtime/FileDisplay.h"

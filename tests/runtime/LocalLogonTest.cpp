@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pc/DosProcess.h"
-#include "pc/Keyboard.h"
+#include "dos/DosProcess.h"
+#include "machine/Keyboard.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 #include "runtime/DropFileReaders.h"

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "comm/PortLayer.h"
-#include "pc/Clock.h"
-#include "pc/Console.h"
+#include "machine/Clock.h"
+#include "dos/Console.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DoorStartup.h"
 #include "runtime/EnvironmentDetection.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "pc/Bios.h"
-#include "pc/Console.h"
-#include "pc/Interrupts.h"
+#include "dos/Bios.h"
+#include "dos/Console.h"
+#include "machine/Interrupts.h"
 #include "setup/FieldEditors.h"
 #include "tests/setup/SetupHarness.h"
 #include "tests/support/TestMachine.h"

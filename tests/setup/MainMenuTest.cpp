@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "pc/Clock.h"
-#include "pc/Console.h"
-#include "pc/VgaDac.h"
+#include "machine/Clock.h"
+#include "dos/Console.h"
+#include "machine/VgaDac.h"
 #include "setup/ScreenImages.h"
 #include "tests/setup/SetupHarness.h"
 #include "tests/support/TestMachine.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "pc/Clock.h"
-#include "pc/IoBus.h"
-#include "pc/VgaDac.h"
+#include "machine/Clock.h"
+#include "machine/IoBus.h"
+#include "machine/VgaDac.h"
 #include "setup/Palette.h"
 #include "tests/support/TestMachine.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/Memory.h"
+#include "machine/Memory.h"
 #include "setup/ScreenImages.h"
 #include "tests/setup/SetupHarness.h"
 #include "tests/support/TestMachine.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "setup/ScreenImages.h"
 #include "tests/setup/SetupHarness.h"
 #include "tests/support/TestMachine.h"

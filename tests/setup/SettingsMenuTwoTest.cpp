@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/Console.h"
+#include "dos/Console.h"
 #include "tests/setup/SetupHarness.h"
 #include "tests/support/TestMachine.h"
 

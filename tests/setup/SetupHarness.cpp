@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/DosProcess.h"
-#include "pc/Memory.h"
+#include "dos/DosProcess.h"
+#include "machine/Memory.h"
 #include "setup/SetupProgram.h"
 #include "tests/support/TestMachine.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/ConfigRecord.h"
-#include "pc/Keyboard.h"
+#include "machine/Keyboard.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestMachine.h"
 

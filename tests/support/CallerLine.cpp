@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "pc/DosProcess.h"
-#include "pc/ServicePoints.h"
+#include "dos/DosProcess.h"
+#include "machine/DefinedPoints.h"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
 #include "tests/support/DoorInstallation.h"
 
 #include "door/LastCallersFile.h"
-#include "pc/DosProcess.h"
+#include "dos/DosProcess.h"
 
 namespace testing_support {
 std::vector<uint8_t> EncodeLastCall(const CallerEntry& caller)

@@ -5,7 +5,7 @@
 // caller.
 #include <optional>
 
-#include "pc/Clock.h"
+#include "machine/Clock.h"
 #include "tests/support/CallerLine.h"
 #include "tests/support/DoorInstallation.h"
 #include "tests/support/TestMachine.h"

@@ -1,9 +1,9 @@
 #include "tests/support/TestMachine.h"
 
-#include "pc/DosProcess.h"
-#include "pc/Machine.h"
-#include "pc/Memory.h"
-#include "pc/SerialPorts.h"
+#include "dos/DosProcess.h"
+#include "dos/Machine.h"
+#include "machine/Memory.h"
+#include "machine/SerialPorts.h"
 
 namespace testing_support {
 
@@ -26,7 +26,7 @@ int RunAsProgram(const std::function<void()>& body)
         exitCode = end.exitCode;
     }
     // As at the end of a real run: what the lines still hold goes out.
-    pc::ShutdownSerialPorts();
+    pc::ShutdownSerialPorts(pc::EndBegan());
     return exitCode;
 }
 

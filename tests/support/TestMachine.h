@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/Clock.h"
+#include "machine/Clock.h"
 
 namespace testing_support {
 

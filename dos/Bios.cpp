@@ -1,0 +1,110 @@
+#include "dos/Bios.h"
+
+#include "dos/Console.h"
+#include "machine/Interrupts.h"
+#include "machine/Memory.h"
+#include "machine/DefinedPoints.h"
+#include "machine/VideoState.h"
+
+namespace pc {
+namespace {
+
+BiosIdentity identity;
+
+// How long an idle call of the program gives the CPU back at most; input
+// from the keyboard or a line ends it at once.
+constexpr int IdleServiceMs = 20;
+
+void videoService(Registers& r)
+{
+    switch (r.ah()) {
+    case 0x00:   // set video mode: text modes clear the screen
+        identity.videoMode = r.al() & 0x7F;
+        crt::Window(1, 1, ScreenColumns, ScreenRows);
+        crt::SetTextAttr(0x07);
+        crt::ClrScr();
+        break;
+    case 0x01:
+        videoState.cursorShape = r.cx;
+        break;
+    case 0x03:
+        r.cx = videoState.cursorShape;
+        r.setDh(static_cast<uint8_t>(crt::CursorScreenRow() - 1));
+        r.setDl(static_cast<uint8_t>(crt::CursorScreenColumn() - 1));
+        break;
+    case 0x0F:
+        r.setAl(identity.videoMode);
+        r.setAh(ScreenColumns);
+        r.setBh(0);
+        break;
+    case 0x11:
+        if (r.al() == 0x30 && identity.egaOrBetter) {
+            r.cx = identity.characterHeight;
+            r.setDl(ScreenRows - 1);
+        }
+        break;
+    case 0x12:
+        if (r.bl() == 0x10 && identity.egaOrBetter) {
+            r.setBh(identity.monochromeDisplay ? 1 : 0);
+            r.setBl(3);   // 256K of video memory
+            r.cx = 0x0009;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void dosService(Registers& r)
+{
+    if (r.ah() == 0x30) {
+        r.setAl(identity.dosMajor);
+        r.setAh(identity.dosMinor);
+        r.bx = 0;
+    } else if (r.ax == 0x3306) {
+        r.bx = identity.trueVersion;
+    } else if (r.ax == 0x2B01) {
+        r.setAl(identity.desqview ? 0x00 : 0xFF);
+        if (identity.desqview)
+            r.bx = 0x0200;
+    }
+}
+
+void idle()
+{
+    IdleCall(IdleServiceMs);
+}
+
+void multiplexService(Registers& r)
+{
+    if (r.ax == 0x1600)
+        r.setAl(identity.windowsAnswer);
+    else if (r.ax == 0x1680) {
+        idle();
+        r.setAl(0);
+    }
+}
+
+void systemService(Registers& r)
+{
+    if (r.ax == 0x1000)
+        idle();
+}
+
+} // namespace
+
+void InstallBiosServices(const BiosIdentity& wanted)
+{
+    identity = wanted;
+    videoState.cursorShape = static_cast<uint16_t>(((identity.characterHeight - 2) << 8) | (identity.characterHeight - 1));
+    SetInterruptService(0x10, videoService);
+    SetInterruptService(0x11, [](Registers& r) { r.ax = identity.equipment; });
+    SetInterruptService(0x15, systemService);
+    SetInterruptService(0x21, dosService);
+    SetInterruptService(0x28, [](Registers&) { idle(); });
+    SetInterruptService(0x2F, multiplexService);
+}
+
+BiosIdentity& CurrentBiosIdentity() { return identity; }
+
+} // namespace pc

@@ -1,0 +1,164 @@
+#pragma once
+// An 8250/16450 UART on the I/O bus, with whatever host line its wire is
+// plugged into.
+//
+// Registers (offsets from the base): 0 receive buffer / transmit holding
+// (divisor low while DLAB), 1 interrupt enable (divisor high while DLAB),
+// 2 interrupt identification (writes, the FIFO control of later chips, are
+// ignored: this chip has no FIFO), 3 line control, 4 modem control, 5 line
+// status, 6 modem status, 7 scratch.
+//
+// The wire is faster than any program: a byte written to the transmit
+// holding register goes to the line's output batch at once, so the
+// register is empty again, unless the line takes no more; then it stays
+// full (transmitter busy) until the line drains. Received bytes wait in a
+// small queue behind the receive buffer, read from the line only as far as
+// the queue has room, so nothing is ever overrun or lost here. The
+// loopback mode of the modem control register is not modelled. Every
+// received byte a program takes is counted in machine/WorkCounters.h.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/SerialLine.h"
+#include "machine/IoBus.h"
+#include "machine/UartRegisters.h"
+
+namespace pc {
+
+class Uart8250 final : public IoDevice {
+public:
+    // Opens the line the port is plugged into; called at the first
+    // register access. Null means there is no usable line: the chip is then
+    // absent (its ports read FFh).
+    using LineOpener = std::function<std::unique_ptr<host::SerialLine>()>;
+
+    Uart8250(uint16_t base, LineOpener opener);
+    ~Uart8250() override;
+    Uart8250(const Uart8250&) = delete;
+    Uart8250& operator=(const Uart8250&) = delete;
+
+    bool claims(uint16_t port) const override;
+    uint8_t read(uint16_t port) override;
+    void write(uint16_t port, uint8_t value) override;
+
+    // At the defined points: takes what the line received, hands output
+    // to it, follows its modem lines.
+    void service();
+    // True when service has something to do at an access point: the line
+    // has news, or a byte waits for room on it.
+    bool wantsService() const { return plug_ == Plug::Plugged && (holdingFull_ || line_->hasNews()); }
+
+    // Just before the machine idles: the output batch goes out now.
+    void prepareForIdle();
+
+    // The IRQ output: OUT2 is on and an enabled condition is pending. Kept
+    // up to date by every register access and service, since it is asked
+    // at every defined point.
+    bool interruptRaised() const { return raised_; }
+    // The board's wiring of the IRQ output: the chip keeps bit set in
+    // *raised exactly while its output is up.
+    void wireInterrupt(uint8_t* raised, uint8_t bit);
+
+    // At the end of a program: output still batched goes out (waiting at
+    // most drainMs in all), then the line is closed.
+    void unplug(int drainMs);
+
+    uint16_t base() const { return base_; }
+    host::SerialLine* line() const { return line_.get(); }
+
+    // Bytes received from the line and waiting behind the receive buffer.
+    static constexpr std::size_t ReceiveQueueSize = 64;
+    // How long DTR going up waits for a listening line's caller.
+    static constexpr int CallerWaitMs = 60000;
+
+private:
+    enum class Plug { NotYet, Plugged, Absent };
+
+    // The line is opened at the first register access.
+    bool plugged() { return plug_ == Plug::Plugged || (plug_ == Plug::NotYet && plugIn()); }
+    bool plugIn();
+    uint8_t readUnplugged(uint16_t port);
+    void writeRegister(uint16_t port, uint8_t value);
+    // After every register access that may change it and every service:
+    // the IRQ output, and news for the next access point while it is
+    // raised, a byte waits for room, or the line has news.
+    void refreshRaised()
+    {
+        raised_ = plug_ == Plug::Plugged && (modemControl_ & uart::Out2) && (interruptEnable_ & pendingConditions()) != 0;
+        publishRaised();
+    }
+    // The enable bits whose condition holds now (line status never does).
+    uint8_t pendingConditions() const
+    {
+        return static_cast<uint8_t>((dataReady_ ? uart::ReceivedDataInterrupt : 0) |
+                                    (transmitterInterrupt_ ? uart::HoldingEmptyInterrupt : 0) |
+                                    ((modemStatus_ & uart::ModemStatusChanges) ? uart::ModemStatusInterrupt : 0));
+    }
+    void publishRaised()
+    {
+        if (wire_)
+            *wire_ = static_cast<uint8_t>(raised_ ? *wire_ | wireBit_ : *wire_ & ~wireBit_);
+        if (raised_)
+            MarkInterruptRaised();
+        if (wantsService())
+            MarkNews();
+    }
+    bool divisorLatch() const { return (lineControl_ & uart::DivisorLatchAccess) != 0; }
+    uint8_t pendingIdentification() const;
+    uint8_t readReceiver();
+    uint8_t readIdentification();
+    uint8_t readLineStatus();
+    uint8_t readModemStatus();
+    void transmit(uint8_t value);
+    void pushTransmitter();
+    void setInterruptEnable(uint8_t value);
+    void setLineControl(uint8_t value);
+    void setModemControl(uint8_t value);
+    void waitForCaller();
+    void applyFraming();
+    void takeInput();
+    void loadReceiver();
+    void followModemLines();
+    void updateIdleDescriptor();
+
+    uint16_t base_;
+    LineOpener opener_;
+    Plug plug_ = Plug::NotYet;
+    std::unique_ptr<host::SerialLine> line_;
+
+    uint8_t receiver_ = 0;
+    bool dataReady_ = false;
+    uint8_t holding_ = 0;
+    bool holdingFull_ = false;       // the line has not taken the byte yet
+    bool transmitterInterrupt_ = false;
+    uint8_t interruptEnable_ = 0;
+    uint8_t lineControl_ = 0;
+    uint8_t modemControl_ = 0;
+    uint8_t modemStatus_ = 0;
+    uint8_t scratch_ = 0;
+    uint16_t divisor_ = 12;
+    host::LineFraming framing_{};
+    bool framingApplied_ = false;
+    std::deque<uint8_t> receiveQueue_;
+    int busyPolls_ = 0;              // polls in a row with the transmitter held
+    int ctsLowReads_ = 0;
+    int idleDescriptor_ = -1;
+    bool raised_ = false;
+    uint8_t* wire_ = nullptr;
+    uint8_t wireBit_ = 0;
+};
+
+// What a chip does while DTR going up waits for a listening line's caller
+// beyond waiting is the policy of whoever builds the board: a notice for
+// the sysop (an empty text takes it away), and a key that ends the wait.
+// Unset, there is no notice, and only a signal or the time ends the wait.
+struct CallerWaitHooks {
+    void (*showNotice)(std::string text) = nullptr;
+    bool (*endWait)() = nullptr;
+};
+void SetCallerWaitHooks(CallerWaitHooks hooks);
+
+} // namespace pc
