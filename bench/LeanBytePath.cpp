@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pc/UartRegisters.h"
+#include "machine/UartRegisters.h"
 
 namespace {
 

@@ -21,6 +21,10 @@ using Clock = CoarseClock;
 // After a read that found nothing, the descriptor is not asked again for a
 // moment: the virtual PC polls at every port access.
 constexpr std::chrono::microseconds ReadRetryInterval{200};
+// After an idle wait found nothing to read, the descriptor is not asked for
+// this long (the foreground's drawing between two waits): input that comes
+// meanwhile wakes the next wait at once.
+constexpr std::chrono::milliseconds QuietInterval{5};
 
 // Raw bytes read at once (telnet may shrink them).
 constexpr std::size_t ReadChunk = 512;
@@ -289,6 +293,8 @@ ModemLines DescriptorLine::modemLines()
 }
 
 int DescriptorLine::inputDescriptor() const { return gone_ ? -1 : input_; }
+
+void DescriptorLine::inputQuiet() { nextReadAttempt_ = Clock::now() + QuietInterval; }
 
 void DescriptorLine::inputReadable()
 {

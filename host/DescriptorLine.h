@@ -31,6 +31,7 @@ public:
     ModemLines modemLines() override;
     int inputDescriptor() const override;
     void inputReadable() override;
+    void inputQuiet() override;
     bool isControllingTerminal() const override { return controllingTerminal_; }
     void hangUp() override { markGone(); }
 

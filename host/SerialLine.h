@@ -44,6 +44,9 @@ public:
     // An idle wait found the input descriptor readable: the next receive
     // reads it, whenever it last found nothing.
     virtual void inputReadable() {}
+    // An idle wait has just found the input descriptor with nothing to
+    // read: the receives right after it need not ask.
+    virtual void inputQuiet() {}
 
     // Reads at most room bytes of what has arrived. Returns how many.
     virtual std::size_t receive(uint8_t* into, std::size_t room) = 0;

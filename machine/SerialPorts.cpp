@@ -82,8 +82,6 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
 // points deliver the interrupts they raise).
 void serviceAll(PointKind kind)
 {
-    if (kind == PointKind::Interrupt)
-        return;
     for (auto& port : ports)
         if (port && (kind == PointKind::Full || port->wantsService()))
             port->service();

@@ -370,8 +370,12 @@ void Uart8250::service()
     if (plug_ != Plug::Plugged)
         return;
     line_->takeNews();
-    if (idleDescriptor_ >= 0 && TakeDescriptorWoke(idleDescriptor_))
-        line_->inputReadable();
+    if (idleDescriptor_ >= 0) {
+        if (TakeDescriptorWoke(idleDescriptor_))
+            line_->inputReadable();
+        else if (TakeDescriptorQuiet(idleDescriptor_))
+            line_->inputQuiet();
+    }
     takeInput();
     loadReceiver();
     pushTransmitter();
