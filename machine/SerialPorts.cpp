@@ -10,6 +10,7 @@
 #include "machine/Environment.h"
 #include "machine/ExitReports.h"
 #include "machine/InheritedLines.h"
+#include "machine/IoBus.h"
 #include "machine/InterruptController.h"
 #include "machine/DefinedPoints.h"
 

@@ -64,19 +64,6 @@ Uart8250::~Uart8250() = default;
 
 bool Uart8250::claims(uint16_t port) const { return port >= base_ && port < base_ + 8; }
 
-inline uint8_t Uart8250::pendingIdentification() const
-{
-    // Line status errors never arise: the wire neither overruns nor garbles.
-    uint8_t active = interruptEnable_ & pendingConditions();
-    if (active & ReceivedDataInterrupt)
-        return ReceivedDataPending;
-    if (active & HoldingEmptyInterrupt)
-        return HoldingEmptyPending;
-    if (active & ModemStatusInterrupt)
-        return ModemStatusPending;
-    return NoInterruptPending;
-}
-
 bool Uart8250::plugIn()
 {
     line_ = opener_ ? opener_() : nullptr;
@@ -93,7 +80,7 @@ bool Uart8250::plugIn()
 // interrupt, modem status deltas) change what the chip raises, and the
 // first access, which plugs the line in; the others leave the IRQ output
 // as it is.
-uint8_t Uart8250::read(uint16_t port)
+uint8_t Uart8250::readRegister(uint16_t port)
 {
     if (plug_ != Plug::Plugged)
         return readUnplugged(port);
@@ -138,12 +125,6 @@ uint8_t Uart8250::readUnplugged(uint16_t port)
     uint8_t value = plugged() ? read(port) : 0xFF;
     refreshRaised();
     return value;
-}
-
-void Uart8250::write(uint16_t port, uint8_t value)
-{
-    writeRegister(port, value);
-    refreshRaised();
 }
 
 void Uart8250::writeRegister(uint16_t port, uint8_t value)
@@ -202,19 +183,6 @@ uint8_t Uart8250::readIdentification()
     return value;
 }
 
-uint8_t Uart8250::readLineStatus()
-{
-    uint8_t status = 0;
-    if (dataReady_)
-        status |= DataReady;
-    if (!holdingFull_) {
-        status |= HoldingEmpty;
-        if (line_->pendingOutput() == 0)
-            status |= TransmitterIdle;
-    }
-    return status;
-}
-
 uint8_t Uart8250::readModemStatus()
 {
     uint8_t value = modemStatus_;
@@ -231,33 +199,6 @@ uint8_t Uart8250::readModemStatus()
         ctsLowReads_ = 0;
     }
     return value;
-}
-
-void Uart8250::transmit(uint8_t value)
-{
-    // A write over a byte the line has not taken yet replaces it, as the
-    // chip's register would: the program did not wait for THRE.
-    holding_ = value;
-    holdingFull_ = true;
-    transmitterInterrupt_ = false;
-    pushTransmitter();
-}
-
-void Uart8250::pushTransmitter()
-{
-    if (holdingFull_ && line_->put(holding_)) {
-        holdingFull_ = false;
-        transmitterInterrupt_ = true;
-        busyPolls_ = 0;
-    }
-}
-
-void Uart8250::setInterruptEnable(uint8_t value)
-{
-    interruptEnable_ = value;
-    // Enabling the transmitter interrupt with the register empty raises it.
-    if ((value & HoldingEmptyInterrupt) && !holdingFull_)
-        transmitterInterrupt_ = true;
 }
 
 void Uart8250::setLineControl(uint8_t value)
