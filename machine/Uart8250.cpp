@@ -89,9 +89,9 @@ uint8_t Uart8250::readRegister(uint16_t port)
     case Data: {
         if (divisorLatch())
             return static_cast<uint8_t>(divisor_);
-        bool wasReady = dataReady_;
+        bool wasReady = dataReady();
         value = readReceiver();
-        if (!wasReady && !dataReady_)
+        if (!wasReady && !dataReady())
             return value;
         break;
     }
@@ -168,9 +168,9 @@ void Uart8250::wireInterrupt(uint8_t* raised, uint8_t bit)
 uint8_t Uart8250::readReceiver()
 {
     uint8_t value = receiver_;
-    if (dataReady_)
+    if (dataReady())
         ++workCounters.serialBytesReceived;
-    dataReady_ = false;
+    conditions_ &= static_cast<uint8_t>(~ReceivedDataInterrupt);
     loadReceiver();
     return value;
 }
@@ -179,7 +179,7 @@ uint8_t Uart8250::readIdentification()
 {
     uint8_t value = pendingIdentification();
     if (value == HoldingEmptyPending)
-        transmitterInterrupt_ = false;
+        conditions_ &= static_cast<uint8_t>(~HoldingEmptyInterrupt);
     return value;
 }
 
@@ -270,11 +270,11 @@ void Uart8250::takeInput()
 
 void Uart8250::loadReceiver()
 {
-    if (dataReady_ || receiveQueue_.empty())
+    if (dataReady() || receiveQueue_.empty())
         return;
     receiver_ = receiveQueue_.front();
     receiveQueue_.pop_front();
-    dataReady_ = true;
+    conditions_ |= ReceivedDataInterrupt;
 }
 
 void Uart8250::followModemLines()

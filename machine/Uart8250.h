@@ -53,7 +53,7 @@ public:
             case uart::Identification:
                 if (uint8_t value = pendingIdentification(); value != uart::HoldingEmptyPending)
                     return value;
-                transmitterInterrupt_ = false;
+                conditions_ &= static_cast<uint8_t>(~uart::HoldingEmptyInterrupt);
                 refreshRaised();
                 return uart::HoldingEmptyPending;
             case uart::ModemStatus:
@@ -141,9 +141,7 @@ private:
     // The enable bits whose condition holds now (line status never does).
     uint8_t pendingConditions() const
     {
-        return static_cast<uint8_t>((dataReady_ ? uart::ReceivedDataInterrupt : 0) |
-                                    (transmitterInterrupt_ ? uart::HoldingEmptyInterrupt : 0) |
-                                    ((modemStatus_ & uart::ModemStatusChanges) ? uart::ModemStatusInterrupt : 0));
+        return static_cast<uint8_t>(conditions_ | ((modemStatus_ & uart::ModemStatusChanges) ? uart::ModemStatusInterrupt : 0));
     }
     void publishRaised()
     {
@@ -154,6 +152,7 @@ private:
         if (wantsService())
             MarkNews();
     }
+    bool dataReady() const { return conditions_ & uart::ReceivedDataInterrupt; }
     bool divisorLatch() const { return (lineControl_ & uart::DivisorLatchAccess) != 0; }
     uint8_t pendingIdentification() const
     {
@@ -172,7 +171,7 @@ private:
     uint8_t readLineStatus()
     {
         uint8_t status = 0;
-        if (dataReady_)
+        if (dataReady())
             status |= uart::DataReady;
         if (!holdingFull_) {
             status |= uart::HoldingEmpty;
@@ -188,14 +187,14 @@ private:
         // chip's register would: the program did not wait for THRE.
         holding_ = value;
         holdingFull_ = true;
-        transmitterInterrupt_ = false;
+        conditions_ &= static_cast<uint8_t>(~uart::HoldingEmptyInterrupt);
         pushTransmitter();
     }
     void pushTransmitter()
     {
         if (holdingFull_ && line_->put(holding_)) {
             holdingFull_ = false;
-            transmitterInterrupt_ = true;
+            conditions_ |= uart::HoldingEmptyInterrupt;
             busyPolls_ = 0;
         }
     }
@@ -204,7 +203,7 @@ private:
         interruptEnable_ = value;
         // Enabling the transmitter interrupt with the register empty raises it.
         if ((value & uart::HoldingEmptyInterrupt) && !holdingFull_)
-            transmitterInterrupt_ = true;
+            conditions_ |= uart::HoldingEmptyInterrupt;
     }
     void setLineControl(uint8_t value);
     void setModemControl(uint8_t value);
@@ -221,10 +220,12 @@ private:
     std::unique_ptr<host::SerialLine> line_;
 
     uint8_t receiver_ = 0;
-    bool dataReady_ = false;
     uint8_t holding_ = 0;
     bool holdingFull_ = false;       // the line has not taken the byte yet
-    bool transmitterInterrupt_ = false;
+    // The received-data and transmitter conditions, as their interrupt
+    // enable bits: kept where they change, so that what the chip raises is
+    // one mask away.
+    uint8_t conditions_ = 0;
     uint8_t interruptEnable_ = 0;
     uint8_t lineControl_ = 0;
     uint8_t modemControl_ = 0;
