@@ -168,9 +168,12 @@ void checkSameBytes(std::string_view received, const std::string& screen, const 
         throw std::runtime_error(std::string(who) + " did not deliver the screen byte for byte");
 }
 
-StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysopTerminal)
+StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysopTerminal,
+                      const std::string& program = {})
 {
     DoorUnderTest door(transport, screenSetup(screen));
+    if (!program.empty())
+        door.runProgram(program);
     startAndAnswerRip(door, sysopTerminal);
     if (!door.waitForCaller(ScreenTitle))
         throw std::runtime_error("the screen did not come");
@@ -569,15 +572,39 @@ void profileOneByte(const std::string& output)
     std::printf("%zu\n", bytes);   // the bytes shown, for bench/profile-byte
 }
 
+// Another build of the door against this one, their runs alternated on a
+// pty (the machine's load then weighs on both alike): median rate and CPU
+// of each.
+void compareWith(const std::string& other, int rounds)
+{
+    std::string screen = LargeScreen(ScreenBytes);
+    screen.pop_back();
+    Runs theOther{"the other build", {}, {}, {}}, thisOne{"this build", {}, {}, {}};
+    for (int round = 0; round < rounds; ++round) {
+        theOther.add(doorDisplay(screen, Transport::Pty, false, other));
+        thisOne.add(doorDisplay(screen, Transport::Pty, false));
+    }
+    for (Runs* runs : {&theOther, &thisOne}) {
+        ReportBenchMedian(std::string("screen display to a caller on pty, ") + runs->name, runs->rates, "MB/s");
+        ReportBenchMedian(std::string("screen display to a caller on pty, ") + runs->name + ", CPU", runs->cpu,
+                          "CPU-s/MB");
+    }
+}
+
 } // namespace
 
 // With arguments, only the parts named: display, firstpage, nodes; or
-// "profile FILE" or "floor-once", which are not part of the table.
+// "profile FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS", which
+// are not part of the table.
 int main(int argc, char** argv)
 {
     std::vector<std::string> parts(argv + 1, argv + argc);
     if (parts.size() == 2 && parts[0] == "profile") {
         profileOneByte(parts[1]);
+        return 0;
+    }
+    if (parts.size() == 3 && parts[0] == "compare") {   // compare OTHER-KESTRIVA ROUNDS
+        compareWith(parts[1], std::stoi(parts[2]));
         return 0;
     }
     if (parts.size() == 1 && parts[0] == "floor-once") {   // for a profiler run of the floor alone

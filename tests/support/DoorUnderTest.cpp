@@ -186,7 +186,7 @@ void DoorUnderTest::launch(bool sysopTerminal)
 
 void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>& environment)
 {
-    std::string program = std::string(KESTRIVA_BUILD_DIR) + "/kestriva";
+    std::string program = program_.empty() ? std::string(KESTRIVA_BUILD_DIR) + "/kestriva" : program_;
     std::string directory = workingDirectory_.empty() ? install_.root().string() : workingDirectory_;
     std::vector<std::string> arguments = arguments_.empty() ? std::vector<std::string>{install_.dosRoot()} : arguments_;
     std::string output = (install_.root() / OutputFileName).string();
