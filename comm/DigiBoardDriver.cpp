@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "dos/DigiBoardCalls.h"
 #include "machine/Interrupts.h"
 #include "machine/Memory.h"
 
@@ -12,22 +13,8 @@ namespace {
 
 constexpr uint8_t SerialInterrupt = 0x14;
 
-enum DigiFunction : uint8_t {
-    Send = 0x01,
-    Receive = 0x02,
-    Status = 0x03,
-    Information = 0x06,
-    SetLine = 0x09,
-    OpenPort = 0x0C,
-    FlushOutput = 0x11,
-    PortOption = 0xF4,
-};
+using namespace pc::digi;
 
-constexpr uint8_t NameQuery = 0xFF;
-constexpr uint8_t VersionQuery = 0x01;
-constexpr uint8_t BoardQuery = 0x02;
-
-constexpr uint8_t NoAnswer = 0xFF;          // AH
 constexpr uint8_t DataWaiting = 0x01;       // AH of 03h
 constexpr uint8_t HoldingEmpty = 0x20;      // AH of 03h and 01h
 constexpr uint8_t ReceiveErrors = 0x8E;     // AH of 02h: time-out, framing, parity, overrun

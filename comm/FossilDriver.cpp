@@ -1,5 +1,6 @@
 #include "comm/FossilDriver.h"
 
+#include "dos/FossilCalls.h"
 #include "machine/Interrupts.h"
 #include "machine/Memory.h"
 
@@ -114,7 +115,7 @@ bool FossilOpen(bool extended)
     call(Deinitialise);
     pc::Registers regs;
     regs.bx = 0;   // no break-flag address
-    return call(Initialise, regs).ax == FossilSignature;
+    return call(Initialise, regs).ax == pc::fossil::Signature;
 }
 
 void FossilSetSpeed(int32_t bps, bool bnu)
@@ -124,7 +125,7 @@ void FossilSetSpeed(int32_t bps, bool bnu)
     uint8_t rate = bnu ? bnuRateCode(bps, marker) : ordinaryRateCode(bps);
     regs.setAl(static_cast<uint8_t>(LineFraming | rate));
     if (marker)
-        regs.bx = regs.cx = FossilBnuMarker;
+        regs.bx = regs.cx = pc::fossil::BnuRateMarker;
     call(SetLine, regs);
 }
 

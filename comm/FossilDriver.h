@@ -8,8 +8,6 @@
 
 extern uint16_t FossilPort;
 
-constexpr uint16_t FossilSignature = 0x1954;       // AX after a successful 04h
-constexpr uint16_t FossilBnuMarker = 0x69DC;       // BX and CX of a BNU driver's fast rates
 constexpr std::size_t FossilNameLimit = 61;
 constexpr std::size_t FossilInfoRecordSize = 19;
 // Where the information record is asked into (the door's own buffer).

@@ -1,11 +1,9 @@
 #include "comm/PortLayer.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "comm/DigiBoardDriver.h"
 #include "comm/FossilDriver.h"
 #include "comm/UartDriver.h"
+#include "dos/FossilCalls.h"
 #include "dos/ShortText.h"
 
 PortDriver PortDriverKind = PortDriver::Internal;
@@ -20,14 +18,6 @@ namespace {
 const bool* extendedFossil = nullptr;
 
 bool usingExtendedFossil() { return extendedFossil && *extendedFossil; }
-
-bool mentionsBnu(const std::string& name)
-{
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper.find("BNU") != std::string::npos;
-}
 
 uint16_t driverPort(uint8_t port) { return static_cast<uint16_t>(port - 1); }
 
@@ -73,7 +63,7 @@ void PortSelectFossil(std::string& name)
 {
     PortDriverKind = PortDriver::Fossil;
     name = pc::ShortText(FossilDriverName());
-    if (mentionsBnu(name))
+    if (pc::fossil::NamesBnu(name))
         BnuFossil = true;
 }
 

@@ -9,9 +9,6 @@
 #include "runtime/DoorStartup.h"
 #include "runtime/FileDisplay.h"
 
-kestriva::ConfigRecord DoorConfig;
-ListSettings DoorList;
-
 namespace {
 
 constexpr unsigned MissingRaPauseMs = 3000;
@@ -27,18 +24,11 @@ ListState flow;
 
 void warnAboutMissingRa()
 {
-    pc::crt::TextColor(4);
-    pc::crt::WriteLn("ERROR 1 has occured: CANNOT FIND ENVIRONMENT STRING ");
-    pc::crt::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
-    pc::crt::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
-    pc::crt::Delay(MissingRaPauseMs);
-}
-
-void takeWorkingCopies()
-{
-    const kestriva::ConfigRecord& c = DoorConfig;
-    DoorList = ListSettings{c.FlashDelay,  c.ListColor,   c.NameColumn,   c.LocationColumn, c.SpeedColumn,
-                            c.LogonColumn, c.LogoffColumn, c.TimesColumn, c.HiddenFlag};
+    pc::console::TextColor(4);
+    pc::console::WriteLn("ERROR 1 has occured: CANNOT FIND ENVIRONMENT STRING ");
+    pc::console::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
+    pc::console::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
+    pc::console::Delay(MissingRaPauseMs);
 }
 
 void startPage() { flow.row = static_cast<uint16_t>(DoorConfig.FirstRow - 1); }
@@ -47,7 +37,7 @@ void drawScreen() { DoorShowFile(DoorConfig.ScreenFile.value()); }
 
 bool isListed(const LastCallRecord& caller)
 {
-    bool visible = caller.Attribute == 0 || caller.Attribute == DoorList.HiddenFlag;
+    bool visible = caller.Attribute == 0 || caller.Attribute == DoorConfig.HiddenFlag;
     std::string localCalls = DoorConfig.LocalCalls.value();
     if (localCalls == "SHOW THEM")
         return visible;
@@ -68,24 +58,24 @@ void drawNameColumn(const LastCallRecord& caller, uint16_t row)
         return;
     text = HarmlessCallerText(text);
     if (DoorConfig.NameEffect.value() == "FLASH   ")
-        FlashName(DoorList.NameColumn, row, text);
-    DrawColumnText(DoorList.NameColumn, row, text);
+        FlashName(DoorConfig.NameColumn, row, text);
+    DrawColumnText(DoorConfig.NameColumn, row, text);
 }
 
 void drawCallerRow(const LastCallRecord& caller)
 {
     uint16_t row = ++flow.row;
     drawNameColumn(caller, row);
-    DrawColumnText(DoorList.LocationColumn, row, HarmlessCallerText(caller.City));
-    DrawColumnText(DoorList.SpeedColumn, row,
+    DrawColumnText(DoorConfig.LocationColumn, row, HarmlessCallerText(caller.City));
+    DrawColumnText(DoorConfig.SpeedColumn, row,
                    caller.ConnectSpeed == 0 ? DoorConfig.LocalCallText.value() : std::to_string(caller.ConnectSpeed));
-    DrawColumnText(DoorList.LogonColumn, row, HarmlessCallerText(caller.LogonTime));
-    DrawColumnText(DoorList.LogoffColumn, row, HarmlessCallerText(caller.LogoffTime));
+    DrawColumnText(DoorConfig.LogonColumn, row, HarmlessCallerText(caller.LogonTime));
+    DrawColumnText(DoorConfig.LogoffColumn, row, HarmlessCallerText(caller.LogoffTime));
     std::string times = std::to_string(caller.TimesCalled);
     if (times == "1")
-        DrawColumnText(DoorList.TimesColumn, row, DoorConfig.NewCallText.value().substr(0, NewCallTextShown));
+        DrawColumnText(DoorConfig.TimesColumn, row, DoorConfig.NewCallText.value().substr(0, NewCallTextShown));
     else
-        DrawColumnText(DoorList.TimesColumn, row, times);
+        DrawColumnText(DoorConfig.TimesColumn, row, times);
 }
 
 void breakPage()
@@ -108,26 +98,6 @@ void finishList()
 
 } // namespace
 
-uint8_t ColumnTextColor(std::size_t position, uint16_t listColor)
-{
-    if (position == 1)
-        return 15;
-    if (position <= 3)
-        return static_cast<uint8_t>((listColor + 8) & 0xFF);
-    if (position <= 5)
-        return static_cast<uint8_t>(listColor & 0xFF);
-    return 8;
-}
-
-void DrawColumnText(uint16_t column, uint16_t row, const std::string& text)
-{
-    DoorGotoXY(static_cast<int16_t>(column), static_cast<int16_t>(row));
-    for (std::size_t p = 1; p <= text.size(); ++p) {
-        DoorSetColor(ColumnTextColor(p, DoorList.ListColor));
-        DoorWrite(text.substr(p - 1, 1));
-    }
-}
-
 void DoorMain()
 {
     flow = ListState{};
@@ -136,7 +106,6 @@ void DoorMain()
         warnAboutMissingRa();
     flow.doorDirectory = pc::ParamStr(1);
     DoorConfig = kestriva::ReadConfigFile(flow.doorDirectory + kestriva::ConfigFileName);
-    takeWorkingCopies();
     DoorStart(DoorConfig.FilesPath.value() + kestriva::ControlFileName);
 
     LastCallersFile callers;

@@ -20,17 +20,17 @@ void videoService(Registers& r)
     switch (r.ah()) {
     case 0x00:   // set video mode: text modes clear the screen
         identity.videoMode = r.al() & 0x7F;
-        crt::Window(1, 1, ScreenColumns, ScreenRows);
-        crt::SetTextAttr(0x07);
-        crt::ClrScr();
+        console::Window(1, 1, ScreenColumns, ScreenRows);
+        console::SetTextAttr(0x07);
+        console::ClrScr();
         break;
     case 0x01:
         videoState.cursorShape = r.cx;
         break;
     case 0x03:
         r.cx = videoState.cursorShape;
-        r.setDh(static_cast<uint8_t>(crt::CursorScreenRow() - 1));
-        r.setDl(static_cast<uint8_t>(crt::CursorScreenColumn() - 1));
+        r.setDh(static_cast<uint8_t>(console::CursorScreenRow() - 1));
+        r.setDl(static_cast<uint8_t>(console::CursorScreenColumn() - 1));
         break;
     case 0x0F:
         r.setAl(identity.videoMode);

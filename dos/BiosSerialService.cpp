@@ -16,13 +16,13 @@ constexpr std::array<uint32_t, 8> BiosRates{110, 150, 300, 600, 1200, 2400, 4800
 
 void answerStatus(Registers& r, uint16_t port)
 {
-    r.setAh(com::LineStatus(port));
-    r.setAl(com::ModemStatus(port));
+    r.setAh(polledport::LineStatus(port));
+    r.setAl(polledport::ModemStatus(port));
 }
 
 void initialise(Registers& r, uint16_t port)
 {
-    com::SetLine(port, BiosRates[r.al() >> 5], r.al());
+    polledport::SetLine(port, BiosRates[r.al() >> 5], r.al());
     answerStatus(r, port);
 }
 
@@ -30,24 +30,24 @@ void initialise(Registers& r, uint16_t port)
 // second of a full transmitter.
 void send(Registers& r, uint16_t port)
 {
-    com::RaiseDtrAndRts(port);
-    if (!com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::BiosTimeout)) {
-        r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
+    polledport::RaiseDtrAndRts(port);
+    if (!polledport::AwaitLineStatus(port, uart::HoldingEmpty, polledport::Patience::BiosTimeout)) {
+        r.setAh(static_cast<uint8_t>(polledport::LineStatus(port) | TimedOut));
         return;
     }
-    com::WriteData(port, r.al());
-    r.setAh(com::LineStatus(port));
+    polledport::WriteData(port, r.al());
+    r.setAh(polledport::LineStatus(port));
 }
 
 void receive(Registers& r, uint16_t port)
 {
-    if (!com::AwaitLineStatus(port, uart::DataReady, com::Patience::BiosTimeout)) {
-        r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
+    if (!polledport::AwaitLineStatus(port, uart::DataReady, polledport::Patience::BiosTimeout)) {
+        r.setAh(static_cast<uint8_t>(polledport::LineStatus(port) | TimedOut));
         r.setAl(0);
         return;
     }
-    uint8_t errors = com::LineStatus(port) & uart::ReceiveErrors;
-    r.setAl(com::ReadData(port));
+    uint8_t errors = polledport::LineStatus(port) & uart::ReceiveErrors;
+    r.setAl(polledport::ReadData(port));
     r.setAh(errors);
 }
 
@@ -60,7 +60,7 @@ void BiosSerialService(Registers& r)
         return;
     }
     uint16_t port = r.dx;
-    if (!com::Present(port)) {
+    if (!polledport::Present(port)) {
         r.setAh(TimedOut);
         r.setAl(0);
         return;
@@ -68,7 +68,7 @@ void BiosSerialService(Registers& r)
     // A program that talks to the port only through this service (a FOSSIL
     // call with no FOSSIL loaded) never raises DTR before it asks for the
     // carrier: its first call opens a listening line.
-    com::OpenIfAnsweringLine(port);
+    polledport::OpenIfAnsweringLine(port);
     switch (r.ah()) {
     case 0x00: initialise(r, port); break;
     case 0x01: send(r, port); break;

@@ -13,7 +13,7 @@
 #include "machine/VideoState.h"
 #include "machine/WorkCounters.h"
 
-namespace pc::crt {
+namespace pc::console {
 namespace {
 
 struct ConsoleState {
@@ -31,6 +31,7 @@ struct ConsoleState {
 
 // The cursor and the bells are the video card's (machine/VideoState.h).
 ConsoleState state;
+std::function<void()> keyTestWatch;
 
 uint8_t* cellAt(int column, int row)
 {
@@ -247,6 +248,8 @@ bool KeyPressed()
     // The sysop's terminal is read and drawn at the full points; between
     // them the answer comes from the keyboard buffer.
     ServeAccessPoint();
+    if (keyTestWatch)
+        keyTestWatch();
     if (KeyboardHasKey()) {
         state.emptyPolls = 0;
         return true;
@@ -257,6 +260,8 @@ bool KeyPressed()
 }
 
 uint64_t KeyTestCount() { return state.keyTests; }
+
+void SetKeyTestWatch(std::function<void()> watch) { keyTestWatch = std::move(watch); }
 
 uint8_t ReadKey()
 {
@@ -359,4 +364,4 @@ void ResetConsole()
     }
 }
 
-} // namespace pc::crt
+} // namespace pc::console

@@ -8,10 +8,11 @@
 // row, scrolling the window at its bottom) and 13 (to column 1); it wraps at
 // the window's right edge. It does not interpret ANSI sequences.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-namespace pc::crt {
+namespace pc::console {
 
 void Window(int left, int top, int right, int bottom);
 struct WindowRect { int left, top, right, bottom; };
@@ -46,6 +47,10 @@ bool KeyPressed();
 // How many times the program has asked KeyPressed so far: a device can tell
 // from it that the program tests for a key again (is waiting for one).
 uint64_t KeyTestCount();
+// Runs at every key test, after its defined point, until set empty: what
+// watches the program's key tests from beside the machine (the preview's
+// caller) is called there rather than at every port access.
+void SetKeyTestWatch(std::function<void()> watch);
 // Waits for a key; an extended key reads as 0, then its scan code.
 uint8_t ReadKey();
 // Reads a line with echo until Enter; Backspace removes the last character.
@@ -62,4 +67,4 @@ int CursorScreenRow();
 
 void ResetConsole();
 
-} // namespace pc::crt
+} // namespace pc::console

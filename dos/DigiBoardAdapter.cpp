@@ -1,5 +1,6 @@
 #include "dos/DigiBoardAdapter.h"
 
+#include "dos/DigiBoardCalls.h"
 #include "machine/Memory.h"
 #include "dos/SerialPortAccess.h"
 #include "machine/UartRegisters.h"
@@ -7,13 +8,14 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t NoAnswer = 0xFF;
+using namespace digi;
+
 constexpr uint8_t TimedOut = 0x80;
 
 bool isOwnFunction(uint8_t function)
 {
     switch (function) {
-    case 0x01: case 0x02: case 0x03: case 0x09: case 0x0C: case 0x11: case 0xF4:
+    case Send: case Receive: case Status: case SetLine: case OpenPort: case FlushOutput: case PortOption:
         return true;
     default:
         return false;
@@ -33,7 +35,7 @@ DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings)
 bool DigiBoardAdapter::serve(Registers& r)
 {
     uint8_t function = r.ah();
-    if (function == 0x06) {
+    if (function == Information) {
         // About the driver and the board, not about a port.
         information(r);
         return true;
@@ -42,21 +44,21 @@ bool DigiBoardAdapter::serve(Registers& r)
     if (!isOwnFunction(function) || !served_.serves(port))
         return false;
     switch (function) {
-    case 0x0C:
-        com::RaiseDtrAndRts(port);
+    case OpenPort:
+        polledport::RaiseDtrAndRts(port);
         r.setAh(0);
         break;
-    case 0x03:
-        r.setAh(com::LineStatus(port));
-        r.setAl(com::ModemStatus(port));
+    case Status:
+        r.setAh(polledport::LineStatus(port));
+        r.setAl(polledport::ModemStatus(port));
         break;
-    case 0x01: send(r, port); break;
-    case 0x02: receive(r, port); break;
-    case 0x11:
-        com::AwaitLineStatus(port, uart::TransmitterIdle, com::Patience::WhileCarrier);
+    case Send: send(r, port); break;
+    case Receive: receive(r, port); break;
+    case FlushOutput:
+        polledport::AwaitLineStatus(port, uart::TransmitterIdle, polledport::Patience::WhileCarrier);
         r.setAh(0);
         break;
-    default:   // 09h, F4h
+    default:   // SetLine, PortOption
         r.setAh(0);
         break;
     }
@@ -66,12 +68,12 @@ bool DigiBoardAdapter::serve(Registers& r)
 void DigiBoardAdapter::information(Registers& r)
 {
     switch (r.al()) {
-    case 0xFF:
+    case NameQuery:
         r.es = ScratchSegment;
         r.bx = DigiBoardNameOffset;
         r.setAh(0);
         break;
-    case 0x01:
+    case VersionQuery:
         if (settings_.version) {
             r.bx = settings_.version->bx;
             r.ax = settings_.version->ax;
@@ -79,7 +81,7 @@ void DigiBoardAdapter::information(Registers& r)
             r.setAh(NoAnswer);
         }
         break;
-    case 0x02:
+    case BoardQuery:
         if (settings_.boardType) {
             r.setAl(*settings_.boardType);
             r.setAh(0);
@@ -97,24 +99,24 @@ void DigiBoardAdapter::information(Registers& r)
 // caller gone is dropped and the answer says time-out.
 void DigiBoardAdapter::send(Registers& r, uint16_t port)
 {
-    if (!com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::WhileCarrier)) {
-        r.setAh(static_cast<uint8_t>(com::LineStatus(port) | TimedOut));
+    if (!polledport::AwaitLineStatus(port, uart::HoldingEmpty, polledport::Patience::WhileCarrier)) {
+        r.setAh(static_cast<uint8_t>(polledport::LineStatus(port) | TimedOut));
         return;
     }
-    com::WriteData(port, r.al());
-    r.setAh(com::LineStatus(port));
+    polledport::WriteData(port, r.al());
+    r.setAh(polledport::LineStatus(port));
 }
 
 // Never waits: with nothing received the answer is a time-out.
 void DigiBoardAdapter::receive(Registers& r, uint16_t port)
 {
-    uint8_t status = com::LineStatus(port);
+    uint8_t status = polledport::LineStatus(port);
     if (!(status & uart::DataReady)) {
         r.setAh(static_cast<uint8_t>(status | TimedOut));
         r.setAl(0);
         return;
     }
-    r.setAl(com::ReadData(port));
+    r.setAl(polledport::ReadData(port));
     r.setAh(status & uart::ReceiveErrors);
 }
 

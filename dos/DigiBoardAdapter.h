@@ -51,7 +51,7 @@ private:
     void receive(Registers& r, uint16_t port);
 
     DigiBoardAdapterSettings settings_;
-    com::ServedPorts served_;
+    polledport::ServedPorts served_;
 };
 
 } // namespace pc

@@ -275,8 +275,8 @@ void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view wh
 {
     std::string line = "I/O error " + std::to_string(dosErrorCode) + " (" + std::string(what) +
                        ") on file " + std::string(dosName);
-    crt::WriteLn();
-    crt::WriteLn(line);
+    console::WriteLn();
+    console::WriteLn(line);
     AddExitReport(line);
     Halt(dosErrorCode != 0 ? dosErrorCode : 1);
 }

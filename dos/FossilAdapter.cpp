@@ -1,8 +1,6 @@
 #include "dos/FossilAdapter.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "dos/FossilCalls.h"
 #include "machine/Memory.h"
 #include "dos/SerialPortAccess.h"
 #include "machine/Uart8250.h"
@@ -28,14 +26,6 @@ constexpr uint8_t StatusLineBits = uart::DataReady | uart::OverrunError | uart::
 constexpr uint8_t StatusModemBits = uart::ModemLineBits;
 constexpr uint8_t StatusAlwaysSet = 0x08;
 
-bool containsBnu(const std::string& text)
-{
-    std::string upper = text;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper.find("BNU") != std::string::npos;
-}
-
 void putByte(uint16_t segment, uint16_t offset, uint8_t value)
 {
     if (uint8_t* at = MemoryAt(segment, offset))
@@ -49,7 +39,7 @@ FossilAdapter::FossilAdapter(FossilAdapterSettings settings)
 {
     if (settings_.identification.size() > FossilIdentificationLimit)
         settings_.identification.resize(FossilIdentificationLimit);
-    bnu_ = containsBnu(settings_.identification);
+    bnu_ = fossil::NamesBnu(settings_.identification);
     lineCode_.fill(DefaultLineCode);
     StoreZeroEndedText(ScratchSegment, FossilIdentificationOffset, settings_.identification);
 }
@@ -76,7 +66,7 @@ void FossilAdapter::activate(uint16_t port)
 {
     if (active_[port])
         return;
-    com::RaiseDtrAndRts(port);
+    polledport::RaiseDtrAndRts(port);
     active_[port] = true;
 }
 
@@ -100,11 +90,11 @@ bool FossilAdapter::serve(Registers& r)
     case 0x02: receive(r, port); break;
     case 0x03: status(r, port); break;
     case 0x04:
-        r.ax = FossilSignature;
+        r.ax = fossil::Signature;
         r.bx = static_cast<uint16_t>(FunctionRevision << 8 | HighestFunction);
         break;
     case 0x05: break;
-    case 0x08: com::AwaitLineStatus(port, uart::TransmitterIdle, com::Patience::WhileCarrier); break;
+    case 0x08: polledport::AwaitLineStatus(port, uart::TransmitterIdle, polledport::Patience::WhileCarrier); break;
     case 0x09: break;   // output is on the line already
     case 0x0A: purgeInput(port); break;
     }
@@ -113,9 +103,9 @@ bool FossilAdapter::serve(Registers& r)
 
 void FossilAdapter::setLine(Registers& r, uint16_t port)
 {
-    bool marker = r.bx == BnuRateMarker && r.cx == BnuRateMarker;
+    bool marker = r.bx == fossil::BnuRateMarker && r.cx == fossil::BnuRateMarker;
     lineCode_[port] = r.al();
-    com::SetLine(port, rateOf(r.al(), marker), r.al());
+    polledport::SetLine(port, rateOf(r.al(), marker), r.al());
     status(r, port);
 }
 
@@ -123,8 +113,8 @@ void FossilAdapter::setLine(Registers& r, uint16_t port)
 // caller gone is dropped.
 void FossilAdapter::transmit(Registers& r, uint16_t port)
 {
-    if (com::AwaitLineStatus(port, uart::HoldingEmpty, com::Patience::WhileCarrier))
-        com::WriteData(port, r.al());
+    if (polledport::AwaitLineStatus(port, uart::HoldingEmpty, polledport::Patience::WhileCarrier))
+        polledport::WriteData(port, r.al());
     status(r, port);
 }
 
@@ -132,24 +122,24 @@ void FossilAdapter::transmit(Registers& r, uint16_t port)
 void FossilAdapter::receive(Registers& r, uint16_t port)
 {
     uint8_t byte = 0;
-    if (com::AwaitLineStatus(port, uart::DataReady, com::Patience::WhileCarrier))
-        byte = com::ReadData(port);
+    if (polledport::AwaitLineStatus(port, uart::DataReady, polledport::Patience::WhileCarrier))
+        byte = polledport::ReadData(port);
     r.setAh(0);
     r.setAl(byte);
 }
 
 void FossilAdapter::status(Registers& r, uint16_t port)
 {
-    r.setAh(com::LineStatus(port) & StatusLineBits);
-    r.setAl(static_cast<uint8_t>((com::ModemStatus(port) & StatusModemBits) | StatusAlwaysSet));
+    r.setAh(polledport::LineStatus(port) & StatusLineBits);
+    r.setAl(static_cast<uint8_t>((polledport::ModemStatus(port) & StatusModemBits) | StatusAlwaysSet));
 }
 
 // Throws away what has arrived: as much as the chip holds, so that a
 // caller typing on does not keep the call going.
 void FossilAdapter::purgeInput(uint16_t port)
 {
-    for (uint16_t i = 0; i < InputBufferBytes && (com::LineStatus(port) & uart::DataReady); ++i)
-        com::ReadData(port);
+    for (uint16_t i = 0; i < InputBufferBytes && (polledport::LineStatus(port) & uart::DataReady); ++i)
+        polledport::ReadData(port);
 }
 
 void FossilAdapter::information(Registers& r)

@@ -33,8 +33,6 @@
 
 namespace pc {
 
-constexpr uint16_t FossilSignature = 0x1954;
-constexpr uint16_t BnuRateMarker = 0x69DC;
 // Where the adapter keeps its identification text.
 constexpr uint16_t FossilIdentificationOffset = 0xF000;
 constexpr std::size_t FossilIdentificationLimit = 255;
@@ -51,7 +49,6 @@ public:
     // Serves a call; false when it is not the adapter's (passed on).
     bool serve(Registers& regs);
 
-    bool bnuRates() const { return bnu_; }
     // The rate function 00h asks for with this line code and marker.
     uint32_t rateOf(uint8_t lineCode, bool marker) const;
 
@@ -66,7 +63,7 @@ private:
 
     FossilAdapterSettings settings_;
     bool bnu_ = false;
-    com::ServedPorts served_;
+    polledport::ServedPorts served_;
     std::array<bool, 4> active_{};
     std::array<uint8_t, 4> lineCode_{};
 };

@@ -77,7 +77,7 @@ bool controllingTerminalAvailable()
 // notice there and ends on the sysop's F10.
 void setSerialBoardPolicy()
 {
-    SetSerialPortProblemShown([](std::string_view message) { crt::WriteLn(message); });
+    SetSerialPortProblemShown([](std::string_view message) { console::WriteLn(message); });
     SetCallerWaitHooks({ShowScreenNotice, [] { return TakeExtendedKey(scan::F10); }});
 }
 
@@ -106,7 +106,7 @@ void ResetMachine()
     AttachDac();
     ClearKeyboard();
     SetKeyboardSource({});
-    crt::ResetConsole();
+    console::ResetConsole();
     SetExitProc(nullptr);
     ResetProgramEnd();
     TakeExitReports();

@@ -129,7 +129,7 @@ std::optional<uint8_t> digiBoardType(std::vector<std::string>& problems)
 void report(const std::vector<std::string>& problems)
 {
     for (const std::string& problem : problems) {
-        crt::WriteLn(problem);
+        console::WriteLn(problem);
         AddExitReport(problem);
     }
 }

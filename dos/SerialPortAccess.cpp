@@ -7,7 +7,7 @@
 #include "machine/DefinedPoints.h"
 #include "machine/UartRegisters.h"
 
-namespace pc::com {
+namespace pc::polledport {
 namespace {
 
 using uart::Register;
@@ -119,4 +119,4 @@ bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience)
     }
 }
 
-} // namespace pc::com
+} // namespace pc::polledport

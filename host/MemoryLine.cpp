@@ -11,6 +11,8 @@ std::size_t MemoryLine::receive(uint8_t* into, std::size_t room)
         into[i] = input_.front();
         input_.pop_front();
     }
+    if (!input_.empty())
+        announceNews();   // more to read at the next point
     return count;
 }
 
@@ -22,16 +24,17 @@ bool MemoryLine::send(uint8_t byte)
             return false;
     }
     batch_.push_back(static_cast<char>(byte));
+    announceNews();   // handed to the caller at the next point
     return true;
 }
 
 void MemoryLine::flush(bool)
 {
-    std::size_t count = std::min(room, batch_.size());
+    std::size_t count = std::min(room_, batch_.size());
     delivered += batch_.substr(0, count);
     batch_.erase(0, count);
-    if (room != std::numeric_limits<std::size_t>::max())
-        room -= count;
+    if (room_ != std::numeric_limits<std::size_t>::max())
+        room_ -= count;
 }
 
 void MemoryLine::setFraming(const LineFraming& newFraming)
@@ -50,6 +53,25 @@ void MemoryLine::type(const std::string& bytes)
 {
     for (char c : bytes)
         input_.push_back(static_cast<uint8_t>(c));
+    announceNews();
+}
+
+void MemoryLine::setCarrier(bool carrier)
+{
+    lines_.carrier = carrier;
+    announceNews();
+}
+
+void MemoryLine::setClearToSend(bool clearToSend)
+{
+    lines_.clearToSend = clearToSend;
+    announceNews();
+}
+
+void MemoryLine::setRoom(std::size_t bytes)
+{
+    room_ = bytes;
+    announceNews();
 }
 
 } // namespace host

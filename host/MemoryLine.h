@@ -2,6 +2,8 @@
 // A serial line in memory: the program that holds it plays the other side.
 // It types as the caller, reads what the door sent, sets the modem lines,
 // and can make the line take no more output (a caller that stops reading).
+// Each of these is news for the UART, and so is output it holds; a quiet
+// line has none.
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -13,13 +15,15 @@ namespace host {
 
 class MemoryLine : public SerialLine {
 public:
+    MemoryLine() : SerialLine(true) {}
+
     std::size_t receive(uint8_t* into, std::size_t room) override;
     bool send(uint8_t byte) override;
     void flush(bool force) override;
     std::size_t pendingOutput() const override { return batch_.size(); }
     void waitWritable(int) override { flush(true); }
     void drain(int) override { flush(true); }
-    ModemLines modemLines() override { return lines; }
+    ModemLines modemLines() override { return lines_; }
     int inputDescriptor() const override { return -1; }
     void setFraming(const LineFraming& framing) override;
     void setModemControl(bool dataTerminalReady, bool requestToSend) override;
@@ -30,9 +34,12 @@ public:
     // What the line has handed to the caller so far.
     std::string delivered;
 
-    ModemLines lines{true, true, true, false};
+    void setCarrier(bool carrier);
+    void setClearToSend(bool clearToSend);
     // Bytes the caller's side still takes; output beyond stays batched.
-    std::size_t room = std::numeric_limits<std::size_t>::max();
+    void setRoom(std::size_t bytes);
+    std::size_t room() const { return room_; }
+
     std::size_t batchLimit = 16;
 
     LineFraming framing{};
@@ -41,6 +48,8 @@ public:
     bool requestToSend = false;
 
 private:
+    ModemLines lines_{true, true, true, false};
+    std::size_t room_ = std::numeric_limits<std::size_t>::max();
     std::deque<uint8_t> input_;
     std::string batch_;
 };

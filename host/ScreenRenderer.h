@@ -48,8 +48,6 @@ private:
         bool known = false;
     };
 
-    uint32_t resolveColor(const ScreenImage& image, int color) const;
-    Pen penFor(const ScreenImage& image, ScreenCell cell) const;
     void moveTo(std::string& out, int column, int row);
     void selectPen(std::string& out, const Pen& pen);
     void appendColor(std::string& out, uint32_t color, bool foreground) const;

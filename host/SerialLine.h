@@ -33,13 +33,20 @@ public:
     SerialLine() = default;
     virtual ~SerialLine() = default;
 
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
+
     // News for the UART: input may be waiting, the batch is due, the modem
     // lines may have moved. A line that announces its news is served at the
     // defined points only when it has some (and now and then); one that
-    // cannot tell always has news, and is served at every point.
-    bool hasNews() const { return news_; }
+    // cannot tell always has news, and is served at every point. A line
+    // that wraps another shares the wrapped line's news.
+    bool hasNews() const { return news_->pending; }
     // The UART serves the line now: the news is taken.
-    void takeNews() { news_ = !announcesNews_; }
+    void takeNews() { news_->pending = !announcesNews_; }
+    // Called whenever the line announces news (the UART's machine marks
+    // that a defined point must look), whoever announced it.
+    void setNewsListener(void (*listener)()) { news_->listener = listener; }
 
     // An idle wait found the input descriptor readable: the next receive
     // reads it, whenever it last found nothing.
@@ -122,7 +129,18 @@ public:
 protected:
     // For lines that tell their UART when they have news.
     explicit SerialLine(bool announcesNews) : announcesNews_(announcesNews) {}
-    void announceNews() { news_ = true; }
+    // For a line that wraps inner: what inner announces is news of this
+    // line, which announces as inner does (and may add news of its own).
+    explicit SerialLine(SerialLine& inner) : announcesNews_(inner.announcesNews_), ownNews_(*inner.news_)
+    {
+        inner.news_ = news_;
+    }
+    void announceNews()
+    {
+        news_->pending = true;
+        if (news_->listener)
+            news_->listener();
+    }
 
     // Room in the batch that put fills straight: [next, end).
     void openRoom(uint8_t* next, uint8_t* end)
@@ -142,8 +160,13 @@ protected:
 private:
     uint8_t* roomNext_ = nullptr;
     uint8_t* roomEnd_ = nullptr;
+    struct News {
+        bool pending = true;
+        void (*listener)() = nullptr;
+    };
     bool announcesNews_ = false;
-    bool news_ = true;
+    News ownNews_;
+    News* news_ = &ownNews_;
 };
 
 } // namespace host

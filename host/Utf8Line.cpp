@@ -30,7 +30,7 @@ char32_t smallestOfLength(int length)
 
 } // namespace
 
-Utf8Line::Utf8Line(std::unique_ptr<SerialLine> inner) : inner_(std::move(inner)) {}
+Utf8Line::Utf8Line(std::unique_ptr<SerialLine> inner) : SerialLine(*inner), inner_(std::move(inner)) {}
 
 std::string Utf8Line::encode(uint8_t byte)
 {
@@ -89,7 +89,8 @@ bool Utf8Line::send(uint8_t byte)
     if (!handOverPending())
         return false;
     pending_ = encode(byte);
-    handOverPending();
+    if (!handOverPending())
+        announceNews();   // the rest goes at the next flush
     return true;
 }
 
@@ -183,6 +184,8 @@ std::size_t Utf8Line::receive(uint8_t* into, std::size_t room)
     std::copy_n(decoded.begin(), fits, into + count);
     heldInput_.assign(decoded.begin() + static_cast<std::ptrdiff_t>(fits),
                       decoded.begin() + static_cast<std::ptrdiff_t>(made));
+    if (!heldInput_.empty())
+        announceNews();   // read again at the next point
     return count + fits;
 }
 

@@ -7,7 +7,8 @@
 // unchanged. In: the caller's UTF-8 characters arrive as their code page
 // 437 bytes; a character the code page lacks, one whose byte would be a
 // control byte, and a malformed sequence each arrive as "?". Everything
-// else (modem lines, framing, waits) is the wrapped line's.
+// else (modem lines, framing, waits, the news for the UART) is the wrapped
+// line's.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -276,13 +276,13 @@ void IdleCall(int idleMs)
         return;
     }
     int64_t owed = static_cast<int64_t>(idleMs) * 1000 - sleptSinceIdleCallUs;
-    sleptSinceIdleCallUs = 0;
     if (owed > 0) {
         IdleWaitMicroseconds(static_cast<int>(owed));
     } else {
         ++idleWaits;
         RunServicePoints();
     }
+    // What was slept up to here, this call's own wait too, is paid for.
     sleptSinceIdleCallUs = 0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The sysop's screen: the virtual PC's text screen drawn on the terminal at
-// the defined points (PresentScreen of the service points reaches it), and
+// the defined points (PresentScreen of machine/DefinedPoints reaches it), and
 // the terminal's keys fed to the PC keyboard.
 #include <string>
 

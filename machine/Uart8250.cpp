@@ -71,8 +71,10 @@ bool Uart8250::plugIn()
     // DTR and RTS stay as the line was found until the program writes the
     // modem control register: a modem handed over with a caller on it must
     // not see DTR drop.
-    if (line_)
+    if (line_) {
         modemStatus_ = modemStatusBits(line_->modemLines());
+        line_->setNewsListener(MarkNews);
+    }
     return line_ != nullptr;
 }
 
@@ -261,6 +263,7 @@ void Uart8250::waitForCaller()
 void Uart8250::takeInput()
 {
     std::size_t room = ReceiveQueueSize - receiveQueue_.size();
+    inputHeldBack_ = room == 0;
     if (room == 0)
         return;
     uint8_t bytes[ReceiveQueueSize];

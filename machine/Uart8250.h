@@ -95,8 +95,9 @@ public:
     // to it, follows its modem lines.
     void service();
     // True when service has something to do at an access point: the line
-    // has news, or a byte waits for room on it.
-    bool wantsService() const { return plug_ == Plug::Plugged && (holdingFull_ || line_->hasNews()); }
+    // has news, a byte waits for room on it, or the receive queue was full
+    // when the line was last read (the line may hold more).
+    bool wantsService() const { return plug_ == Plug::Plugged && (holdingFull_ || inputHeldBack_ || line_->hasNews()); }
 
     // Just before the machine idles: the output batch goes out now.
     void prepareForIdle();
@@ -222,6 +223,7 @@ private:
     uint8_t receiver_ = 0;
     uint8_t holding_ = 0;
     bool holdingFull_ = false;       // the line has not taken the byte yet
+    bool inputHeldBack_ = false;     // the receive queue had no room at the last service
     // The received-data and transmitter conditions, as their interrupt
     // enable bits: kept where they change, so that what the chip raises is
     // one mask away.

@@ -42,8 +42,8 @@ PreviewCaller::PreviewCaller() : stream_(std::make_shared<Stream>()) {}
 
 PreviewCaller::~PreviewCaller()
 {
-    if (pollId_)
-        pc::RemoveServicePoll(pollId_);
+    if (watching_)
+        pc::console::SetKeyTestWatch({});
 }
 
 void PreviewCaller::dialIn(int portIndex)
@@ -51,9 +51,10 @@ void PreviewCaller::dialIn(int portIndex)
     auto line = std::make_unique<Line>(stream_);
     line_ = line.get();
     pc::PlugSerialLine(portIndex, std::move(line));
-    keyTestsSeen_ = pc::crt::KeyTestCount();
+    keyTestsSeen_ = pc::console::KeyTestCount();
     fileBytesAtLastTest_ = pc::FileBytesRead();
-    pollId_ = pc::AddServicePoll([this] { watch(); });
+    pc::console::SetKeyTestWatch([this] { watch(); });
+    watching_ = true;
 }
 
 const std::string& PreviewCaller::received() const { return stream_->bytes; }
@@ -62,7 +63,7 @@ void PreviewCaller::watch()
 {
     if (!stream_->lineOpen)
         return;
-    uint64_t keyTests = pc::crt::KeyTestCount();
+    uint64_t keyTests = pc::console::KeyTestCount();
     if (keyTests == keyTestsSeen_)
         return;
     keyTestsSeen_ = keyTests;

@@ -25,7 +25,7 @@ public:
     PreviewCaller& operator=(const PreviewCaller&) = delete;
 
     // Plugs the caller into COM port portIndex (0 is COM1) of the machine
-    // just reset, and starts watching the door.
+    // just reset, and starts watching the door at its key tests.
     void dialIn(int portIndex);
 
     // Everything the caller received.
@@ -43,7 +43,7 @@ private:
 
     std::shared_ptr<Stream> stream_;
     Line* line_ = nullptr;   // owned by the COM port; gone when the stream says so
-    int pollId_ = 0;
+    bool watching_ = false;
     uint64_t keyTestsSeen_ = 0;
     std::size_t streamAtLastTest_ = 0;
     uint64_t fileBytesAtLastTest_ = 0;

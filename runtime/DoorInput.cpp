@@ -9,7 +9,6 @@
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
 #include "machine/Keyboard.h"
-#include "runtime/DoorChat.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
 #include "runtime/EnvironmentDetection.h"
@@ -21,6 +20,7 @@ bool StatusRedraw = true;
 bool HelpShown = false;
 uint16_t LastShownSeconds = 999;
 bool ChatActive = false;
+void (*SysopChat)() = nullptr;
 
 namespace {
 
@@ -40,9 +40,9 @@ struct SavedLocalScreen {
 
 SavedLocalScreen enterStatusRow()
 {
-    SavedLocalScreen saved{pc::crt::WhereX(), pc::crt::WhereY(), LocalColors};
+    SavedLocalScreen saved{pc::console::WhereX(), pc::console::WhereY(), LocalColors};
     CursorOff();
-    pc::crt::Window(1, 1, 80, 25);
+    pc::console::Window(1, 1, 80, 25);
     LocalTextColor(DoorSession.StatusForeground);
     LocalTextBackground(DoorSession.StatusBackground);
     return saved;
@@ -52,25 +52,25 @@ void leaveStatusRow(const SavedLocalScreen& saved)
 {
     LocalTextColor(static_cast<uint8_t>(saved.colors.foreground));
     LocalTextBackground(static_cast<uint8_t>(saved.colors.background));
-    pc::crt::Window(1, 1, 80, 24);
-    pc::crt::GotoXY(saved.column, saved.row);
+    pc::console::Window(1, 1, 80, 24);
+    pc::console::GotoXY(saved.column, saved.row);
     if (!DoorSession.LocalDisplayOff)
         CursorNormal();
 }
 
 void clearStatusRow()
 {
-    pc::crt::GotoXY(1, StatusRow);
-    pc::crt::ClrEol();
+    pc::console::GotoXY(1, StatusRow);
+    pc::console::ClrEol();
 }
 
 void drawWholeStatusLine()
 {
     clearStatusRow();
-    pc::crt::Write(DoorSession.UserFirstName + " " + DoorSession.UserLastName);
+    pc::console::Write(DoorSession.UserFirstName + " " + DoorSession.UserLastName);
     std::string banner = std::string(DoorBanner) + " - Node " + std::to_string(DoorSession.NodeNumber);
-    pc::crt::GotoXY(40 - static_cast<int>(banner.size() / 2), StatusRow);
-    pc::crt::Write(banner);
+    pc::console::GotoXY(40 - static_cast<int>(banner.size() / 2), StatusRow);
+    pc::console::Write(banner);
 }
 
 int32_t elapsedMinutesOf(const Elapsed& elapsed) { return elapsed.hours * 60 + elapsed.minutes; }
@@ -95,9 +95,9 @@ void drawTimeLeft(const Elapsed& elapsed)
     auto seconds = static_cast<uint16_t>(secondsLeft % 60);
     if (seconds == LastShownSeconds)
         return;
-    pc::crt::GotoXY(TimeColumn, StatusRow);
-    pc::crt::ClrEol();
-    pc::crt::Write(std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds));
+    pc::console::GotoXY(TimeColumn, StatusRow);
+    pc::console::ClrEol();
+    pc::console::Write(std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds));
     LastShownSeconds = seconds;
 }
 
@@ -109,9 +109,9 @@ uint8_t runSysopFunction(uint8_t scanCode)
         ToggleStatusHelp();
         break;
     case pc::scan::F2:
-        if (!ChatActive) {
+        if (!ChatActive && SysopChat) {
             ChatActive = true;
-            DoorChat();
+            SysopChat();
             ChatActive = false;
             return ChatEndedKey;
         }
@@ -133,10 +133,10 @@ uint8_t runSysopFunction(uint8_t scanCode)
 
 uint8_t readLocalKey()
 {
-    uint8_t key = pc::crt::ReadKey();
+    uint8_t key = pc::console::ReadKey();
     if (key != 0)
         return key;
-    uint8_t scanCode = pc::crt::ReadKey();
+    uint8_t scanCode = pc::console::ReadKey();
     if (scanCode >= pc::scan::F1 && scanCode <= pc::scan::F10)
         return runSysopFunction(scanCode);
     return 0;
@@ -156,7 +156,7 @@ uint8_t waitForKey()
                 LastKeyRemote = true;
             }
         }
-        if (pc::crt::KeyPressed())
+        if (pc::console::KeyPressed())
             key = readLocalKey();
         if (key == 0 && round % TimeSliceRounds == TimeSliceRounds - 1)
             GiveUpTimeSlice();
@@ -178,7 +178,7 @@ bool DoorKeyPressed()
 {
     if (!DoorSession.LocalMode && PortCharWaiting())
         return true;
-    return pc::crt::KeyPressed();
+    return pc::console::KeyPressed();
 }
 
 uint8_t DoorReadKey()
@@ -232,7 +232,7 @@ void ToggleStatusHelp()
     LastShownSeconds = 999;
     SavedLocalScreen saved = enterStatusRow();
     clearStatusRow();
-    pc::crt::Write(" F1=Help Toggle \xB3 F2=Chat \xB3 F7=+5Min \xB3 F8=-5Min \xB3 F10=Eject \xB3");
+    pc::console::Write(" F1=Help Toggle \xB3 F2=Chat \xB3 F7=+5Min \xB3 F8=-5Min \xB3 F10=Eject \xB3");
     leaveStatusRow(saved);
     if (!HelpShown) {
         HelpShown = true;
@@ -249,7 +249,7 @@ void EjectCaller()
     DoorSetColorPair(15, 0);
     DoorWrite("The SYSOP has terminated the game and is returning you to the BBS!");
     GiveUpTimeSlice();
-    pc::crt::Delay(500);
+    pc::console::Delay(500);
     GiveUpTimeSlice();
 }
 

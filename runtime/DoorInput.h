@@ -15,6 +15,8 @@ extern bool StatusRedraw;
 extern bool HelpShown;
 extern uint16_t LastShownSeconds;
 extern bool ChatActive;
+// The sysop's chat (F2 in the key wait); the start-up sets it.
+extern void (*SysopChat)();
 
 struct Elapsed {
     int32_t hours = 0, minutes = 0, seconds = 0;

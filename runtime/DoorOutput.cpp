@@ -16,7 +16,7 @@ LocalColorRecord LocalColors;
 
 namespace {
 
-char ansiDigit(uint8_t color) { return static_cast<char>('0' + pc::crt::AnsiIndexOfColor(color)); }
+char ansiDigit(uint8_t color) { return static_cast<char>('0' + pc::console::AnsiIndexOfColor(color)); }
 
 std::string foregroundCode(uint8_t color) { return {'3', ansiDigit(color)}; }
 std::string backgroundCode(uint8_t color) { return {'4', ansiDigit(color)}; }
@@ -43,7 +43,7 @@ bool resets(std::string_view prefix) { return prefix.rfind("0;", 0) == 0; }
 
 void advanceLocalCursor(std::size_t count)
 {
-    pc::crt::GotoXY(pc::crt::WhereX() + static_cast<int>(count), pc::crt::WhereY());
+    pc::console::GotoXY(pc::console::WhereX() + static_cast<int>(count), pc::console::WhereY());
 }
 
 void writeLocal(std::string_view text)
@@ -53,17 +53,17 @@ void writeLocal(std::string_view text)
     else if (LocalAnsiWriter)
         LocalWriteString(text);
     else
-        pc::crt::Write(text);
+        pc::console::Write(text);
 }
 
 void showLocalOffNotice()
 {
     std::string_view banner = DoorBanner;
-    pc::crt::GotoXY(static_cast<int>((80 - banner.size()) / 2), 10);
-    pc::crt::Write(banner);
-    pc::crt::GotoXY(26, 12);
-    pc::crt::Write("Local screen mode turned off.");
-    pc::crt::GotoXY(1, 1);
+    pc::console::GotoXY(static_cast<int>((80 - banner.size()) / 2), 10);
+    pc::console::Write(banner);
+    pc::console::GotoXY(26, 12);
+    pc::console::Write("Local screen mode turned off.");
+    pc::console::GotoXY(1, 1);
 }
 
 // For texts at hand; sequences that must be built are built only for a
@@ -125,11 +125,11 @@ void DoorWriteLine(std::string_view text)
     sendUnlessLocal(withLineEnd);
     if (DoorSession.LocalDisplayOff) {
         advanceLocalCursor(text.size());
-        pc::crt::WriteLn();
+        pc::console::WriteLn();
     } else if (LocalAnsiWriter) {
         LocalWriteString(withLineEnd);
     } else {
-        pc::crt::WriteLn(text);
+        pc::console::WriteLn(text);
     }
 }
 
@@ -142,20 +142,20 @@ void DoorWriteChar(uint8_t ch)
     else if (LocalAnsiWriter)
         LocalWriteChar(ch);
     else
-        pc::crt::Write(ch);
+        pc::console::Write(ch);
 }
 
 void LocalTextColor(uint8_t color)
 {
     if (DoorSession.LocalColor)
-        pc::crt::TextColor(color);
+        pc::console::TextColor(color);
     LocalColors.foreground = color;
 }
 
 void LocalTextBackground(uint8_t color)
 {
     if (DoorSession.LocalColor)
-        pc::crt::TextBackground(color);
+        pc::console::TextBackground(color);
     LocalColors.background = color;
 }
 
@@ -209,7 +209,7 @@ void DoorSetColorPair(uint8_t foreground, uint8_t background)
 
 void DoorGotoXY(int16_t column, int16_t row)
 {
-    pc::crt::GotoXY(column, row);
+    pc::console::GotoXY(column, row);
     if (!DoorSession.LocalMode)
         DoorSendRaw("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f");
 }
@@ -221,7 +221,7 @@ void DoorClearScreen()
         LocalTextColor(DoorSession.StatusForeground);
         LocalTextBackground(DoorSession.StatusBackground);
     }
-    pc::crt::ClrScr();
+    pc::console::ClrScr();
     if (DoorSession.LocalDisplayOff)
         showLocalOffNotice();
 }
@@ -229,13 +229,13 @@ void DoorClearScreen()
 void DoorClearEol()
 {
     sendUnlessLocal("\x1b[K");
-    pc::crt::ClrEol();
+    pc::console::ClrEol();
 }
 
 void DoorCarrierLost()
 {
-    pc::crt::WriteLn();
-    pc::crt::WriteLn("Carrier Dropped, returning to BBS.");
+    pc::console::WriteLn();
+    pc::console::WriteLn("Carrier Dropped, returning to BBS.");
     pc::AddExitReport("Carrier Dropped, returning to BBS.");
     pc::Halt(0);
 }

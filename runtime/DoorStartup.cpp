@@ -11,6 +11,7 @@
 #include "dos/DosProcess.h"
 #include "machine/Interrupts.h"
 #include "runtime/ControlFile.h"
+#include "runtime/DoorChat.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
@@ -45,7 +46,7 @@ void setVideoMode(uint8_t mode)
     pc::Intr(0x10, regs);
 }
 
-void narrowLocalWindow() { pc::crt::Window(1, 1, 80, 24); }
+void narrowLocalWindow() { pc::console::Window(1, 1, 80, 24); }
 
 void openLineToCaller()
 {
@@ -62,18 +63,18 @@ void openLineToCaller()
 
 [[noreturn]] void endPortNotReady()
 {
-    pc::crt::WriteLn();
+    pc::console::WriteLn();
     if (DoorSession.UseFossil) {
-        pc::crt::WriteLn("Fossil was not initialized properly! You should change to INTERNAL");
-        pc::crt::WriteLn("communications routines.");
+        pc::console::WriteLn("Fossil was not initialized properly! You should change to INTERNAL");
+        pc::console::WriteLn("communications routines.");
         pc::AddExitReport("Fossil was not initialized properly! You should change to INTERNAL communications routines.");
     } else if (DoorSession.UseDigiBoard) {
-        pc::crt::WriteLn("DigiDriver was not initialized properly!");
+        pc::console::WriteLn("DigiDriver was not initialized properly!");
         pc::AddExitReport("DigiDriver was not initialized properly!");
     } else {
         pc::AddExitReport("The serial port could not be opened.");
     }
-    pc::crt::Delay(PortNotReadyPauseMs);
+    pc::console::Delay(PortNotReadyPauseMs);
     pc::Halt(0);
 }
 
@@ -116,7 +117,7 @@ void DoorStart(std::string_view controlFile)
     LocalAnsiReset();
     SavedVideoMode = currentVideoMode();
     resetRuntimeState();
-    pc::crt::ClrScr();
+    pc::console::ClrScr();
     narrowLocalWindow();
     presetSession();
     previousExitProcedure = pc::GetExitProc();
@@ -125,7 +126,7 @@ void DoorStart(std::string_view controlFile)
     PortGetAddresses(DoorSession.PortBase, DoorSession.PortIrq);
 
     ReadControlFile(controlFile);
-    pc::crt::ClrScr();
+    pc::console::ClrScr();
     narrowLocalWindow();
     LocalTextColor(7);
     LocalTextBackground(0);
@@ -180,5 +181,6 @@ void DoorProgramInitialize()
     DoorSession = DoorSessionRecord{};
     DoorOutputReset();
     DoorInputReset();
+    SysopChat = DoorChat;
     DetectMultitasker();
 }

@@ -101,7 +101,7 @@ void ReadDorinfo(DorinfoVariant variant)
 
 void ReadInfoBbs()
 {
-    pc::crt::WriteLn("Opening file \"info.bbs\"");
+    pc::console::WriteLn("Opening file \"info.bbs\"");
     DropFileLines lines;
     lines.openOrFail("info.bbs", "Error in opening \"info.bbs\"");
 
@@ -116,7 +116,7 @@ void ReadInfoBbs()
 
 void ReadChainTxt()
 {
-    pc::crt::WriteLn("Opening file \"Chain.txt\"");
+    pc::console::WriteLn("Opening file \"Chain.txt\"");
     DropFileLines lines;
     lines.openOrFail("chain.txt", "Error in opening \"Chain.txt\"");
 

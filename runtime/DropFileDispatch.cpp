@@ -50,10 +50,10 @@ void LoadDropFile()
 void DoorFatalError(std::string_view message)
 {
     std::string line = "ERROR: " + std::string(message);
-    pc::crt::Write("\x07\x07");
-    pc::crt::WriteLn(line);
-    pc::crt::Write("\x07\x07");
+    pc::console::Write("\x07\x07");
+    pc::console::WriteLn(line);
+    pc::console::Write("\x07\x07");
     pc::AddExitReport(line);
-    pc::crt::Delay(2000);
+    pc::console::Delay(2000);
     pc::Halt(0);
 }

@@ -104,7 +104,7 @@ void DropFileLines::openOrFail(std::string_view fileName, std::string_view error
 void DropFileLines::openWithNotice(std::string_view fileName, std::string_view notice,
                                    std::string_view errorMessage)
 {
-    pc::crt::WriteLn(notice);
+    pc::console::WriteLn(notice);
     openOrFail(fileName, errorMessage);
 }
 

@@ -32,7 +32,7 @@ std::string collectRipAnswer()
             answer.push_back(static_cast<char>(PortReadChar()));
         else if (round % RipRoundsPerTimeSlice == 0)
             GiveUpTimeSlice();
-        pc::crt::Delay(RipRoundMs);
+        pc::console::Delay(RipRoundMs);
     }
     return answer;
 }
@@ -67,13 +67,13 @@ bool DetectRip()
     if (DoorSession.LocalMode)
         return false;
     DoorSendRaw("\x1b[0;30m\r\n");
-    pc::crt::WriteLn();
-    pc::crt::WriteLn("Checking for RIP");
+    pc::console::WriteLn();
+    pc::console::WriteLn("Checking for RIP");
     DoorSendRaw("\x1b[!");
-    pc::crt::Delay(RipAnswerWaitMs);
+    pc::console::Delay(RipAnswerWaitMs);
     bool rip = collectRipAnswer().rfind("RIP", 0) == 0;
     if (rip) {
-        pc::crt::WriteLn("Rip Detected");
+        pc::console::WriteLn("Rip Detected");
         if (PortCharWaiting())
             PortReadChar();
     }
@@ -104,10 +104,10 @@ const char* MultitaskerLine(uint8_t kind)
 void ShowEnvironment(const std::string& info)
 {
     DoorSetColorPair(2, 0);
-    pc::crt::WriteLn(MultitaskerLine(MultitaskerKind));
+    pc::console::WriteLn(MultitaskerLine(MultitaskerKind));
     if (DoorSession.UseFossil || DoorSession.UseDigiBoard) {
         DoorSetColor(10);
-        pc::crt::WriteLn(info);
+        pc::console::WriteLn(info);
     }
     DoorSetColorPair(7, 0);
     GiveUpTimeSlice();

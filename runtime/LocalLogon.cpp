@@ -17,11 +17,11 @@ constexpr uint8_t LocalGraphicsLevel = 3;
 void showLogonBox()
 {
     const std::string rule(31, '\xC4');
-    pc::crt::WriteLn();
-    pc::crt::WriteLn("\xDA" + rule + "\xBF");
-    pc::crt::WriteLn("\xB3" + std::string(10, ' ') + "Local Logon" + std::string(10, ' ') + "\xB3");
-    pc::crt::WriteLn("\xC0" + rule + "\xD9");
-    pc::crt::WriteLn();
+    pc::console::WriteLn();
+    pc::console::WriteLn("\xDA" + rule + "\xBF");
+    pc::console::WriteLn("\xB3" + std::string(10, ' ') + "Local Logon" + std::string(10, ' ') + "\xB3");
+    pc::console::WriteLn("\xC0" + rule + "\xD9");
+    pc::console::WriteLn();
 }
 
 void takeNodeNumberFromFirstArgument()
@@ -33,10 +33,10 @@ void takeNodeNumberFromFirstArgument()
 
 void askForNames()
 {
-    pc::crt::WriteLn("Please enter your name below (or leave blank for " + DoorSession.SysopFirstName + " " +
+    pc::console::WriteLn("Please enter your name below (or leave blank for " + DoorSession.SysopFirstName + " " +
                      DoorSession.SysopLastName + "):");
-    pc::crt::Write(">");
-    std::string line = pc::crt::ReadLn(255);
+    pc::console::Write(">");
+    std::string line = pc::console::ReadLn(255);
     if (line.empty()) {
         StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.SysopFirstName));
         StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.SysopLastName));
@@ -47,9 +47,9 @@ void askForNames()
     StoreSessionText(DoorSession.UserFirstName, first);
     StoreSessionText(DoorSession.UserLastName, last);
     if (DoorSession.UserLastName.empty()) {
-        pc::crt::WriteLn("Please enter your last name:");
-        pc::crt::Write(">");
-        StoreSessionText(DoorSession.UserLastName, UpperCaseText(pc::crt::ReadLn(255)));
+        pc::console::WriteLn("Please enter your last name:");
+        pc::console::Write(">");
+        StoreSessionText(DoorSession.UserLastName, UpperCaseText(pc::console::ReadLn(255)));
     }
 }
 

@@ -72,7 +72,7 @@ void drawLabelsAndBar(uint8_t item)
 
 void DrawMainMenuStart()
 {
-    pc::crt::ClrScr();
+    pc::console::ClrScr();
     ShowScreenImage(MenuScreen);
     SetColors(color::White, color::Black);
     for (uint8_t item = 1; item <= mainMenu().ItemCount; ++item)
@@ -81,7 +81,7 @@ void DrawMainMenuStart()
     writeHelp(SettingsOne, FirstHelpLengthAtStart);
     SetColors(color::LightBlue, color::Blue);
     WriteAt(LogoMarkColumn, LogoMarkRow, std::string_view(&LogoMarkGlyph, 1));
-    pc::crt::GotoXY(LogoMarkColumn, LogoMarkRow);
+    pc::console::GotoXY(LogoMarkColumn, LogoMarkRow);
 }
 
 void MainMenu()
@@ -91,7 +91,7 @@ void MainMenu()
     bool backToDos = false;
     do {
         RestCursorAt(RestColumn, RestRow);
-        key = pc::crt::ReadKey();
+        key = pc::console::ReadKey();
         SetColors(color::Black, color::Black);
         WriteMenuBar(mainMenu(), current);
 
@@ -128,14 +128,14 @@ void MainMenu()
 
 void ShowInfoScreen()
 {
-    pc::crt::ClrScr();
+    pc::console::ClrScr();
     ShowScreenImage(InfoScreen);
     FadeIn();
-    while (!pc::crt::KeyPressed()) {
+    while (!pc::console::KeyPressed()) {
     }
-    pc::crt::ReadKey();
+    pc::console::ReadKey();
     FadeOut();
-    pc::crt::ClrScr();
+    pc::console::ClrScr();
     ShowScreenImage(MenuScreen);
     FadeIn();
 }

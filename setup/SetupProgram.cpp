@@ -23,9 +23,9 @@ constexpr std::string_view ClosingLines[] = {
 void sayGoodbye()
 {
     SetColors(color::LightGrey, color::Black);
-    pc::crt::ClrScr();
+    pc::console::ClrScr();
     for (std::string_view line : ClosingLines) {
-        pc::crt::WriteLn(line);
+        pc::console::WriteLn(line);
         pc::AddExitReport(std::string(line));
     }
 }

@@ -4,7 +4,8 @@
   include_graph.py cycles [ROOT] [FOLDER...]
       Prints every include cycle between modules (a module is a file pair,
       folder/Name.h with folder/Name.cpp) as a strongly connected component
-      of more than one module. Exit status 0 always.
+      of more than one module, within the folders given (every folder of
+      ROOT that holds sources when none are). Exits 1 when there is any.
 
   include_graph.py layers [ROOT]
       Checks that each layer folder includes only its own headers and those
@@ -97,7 +98,17 @@ def cycles(root, folders):
     print(f"{len(graph)} modules in {' '.join(folders)}; {len(found)} include cycle(s)")
     for component in found:
         print(f"  cycle of {len(component)}: {' '.join(component)}")
-    return 0
+    return 1 if found else 0
+
+
+def source_folders(root):
+    folders = []
+    for name in sorted(os.listdir(root)):
+        if name.startswith(".") or name.startswith("build") or not os.path.isdir(os.path.join(root, name)):
+            continue
+        if any(True for _ in sources(root, [name])):
+            folders.append(name)
+    return folders
 
 
 def layers(root):
@@ -125,7 +136,7 @@ def main(arguments):
     root = arguments[1] if len(arguments) > 1 else os.path.join(os.path.dirname(__file__), "..")
     if arguments[0] == "layers":
         return layers(root)
-    return cycles(root, arguments[2:] or ["host", "machine", "dos"])
+    return cycles(root, arguments[2:] or source_folders(root))
 
 
 if __name__ == "__main__":

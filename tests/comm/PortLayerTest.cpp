@@ -113,11 +113,11 @@ TEST_F(PortLayerTest, AFullInputBufferStillCountsAsWaiting)
 TEST_F(PortLayerTest, CarrierLossWhileWaitingForClearToSendDropsTheByte)
 {
     openCom1();
-    line->lines.clearToSend = false;
+    line->setClearToSend(false);
     int polls = 0;
     int id = pc::AddServicePoll([&] {
         if (++polls == 50)
-            line->lines.carrier = false;
+            line->setCarrier(false);
     });
     PortSendChar('A');
     pc::RemoveServicePoll(id);

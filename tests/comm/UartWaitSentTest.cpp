@@ -24,7 +24,7 @@ TEST(UartWaitSentTest, OutputQueuedBehindAFullLineDrainsWhileTheWaitPolls)
     testing_support::BootTestMachine();
     auto owned = std::make_unique<testing_support::MemorySerialLine>();
     testing_support::MemorySerialLine* line = owned.get();
-    line->room = 0;   // the caller takes nothing for now
+    line->setRoom(0);   // the caller takes nothing for now
     pc::PlugSerialLine(0, std::move(owned));
     UartInitialize();
     ASSERT_TRUE(UartOpen(1, 256, 256));
@@ -37,7 +37,7 @@ TEST(UartWaitSentTest, OutputQueuedBehindAFullLineDrainsWhileTheWaitPolls)
     int points = 0;
     int poll = pc::AddServicePoll([&] {
         if (++points == 200)
-            line->room = std::string::npos;   // the caller reads again
+            line->setRoom(std::string::npos);   // the caller reads again
     });
     ::alarm(WatchdogSeconds);
     UartWaitSent(1);

@@ -20,32 +20,32 @@ protected:
 
 TEST_F(ConsoleTest, CursorMovesRelativeToWindowAndIgnoresPositionsOutsideIt)
 {
-    crt::Window(11, 5, 20, 8);
-    EXPECT_EQ(crt::WhereX(), 1);
-    EXPECT_EQ(crt::WhereY(), 1);
-    crt::GotoXY(3, 2);
-    EXPECT_EQ(crt::CursorScreenColumn(), 13);
-    EXPECT_EQ(crt::CursorScreenRow(), 6);
+    console::Window(11, 5, 20, 8);
+    EXPECT_EQ(console::WhereX(), 1);
+    EXPECT_EQ(console::WhereY(), 1);
+    console::GotoXY(3, 2);
+    EXPECT_EQ(console::CursorScreenColumn(), 13);
+    EXPECT_EQ(console::CursorScreenRow(), 6);
     const int outside[][2] = {{0, 1}, {1, 0}, {11, 1}, {1, 5}, {-1, -1}};
     for (const auto& position : outside) {
-        crt::GotoXY(position[0], position[1]);
-        EXPECT_EQ(crt::WhereX(), 3);
-        EXPECT_EQ(crt::WhereY(), 2);
+        console::GotoXY(position[0], position[1]);
+        EXPECT_EQ(console::WhereX(), 3);
+        EXPECT_EQ(console::WhereY(), 2);
     }
 }
 
 TEST_F(ConsoleTest, PlainOutputWrapsAtWindowEdgeAndScrollsInsideTheWindow)
 {
-    crt::Window(1, 1, 80, 3);
-    crt::Write("row one\r\nrow two\r\nrow three");
+    console::Window(1, 1, 80, 3);
+    console::Write("row one\r\nrow two\r\nrow three");
     EXPECT_EQ(ScreenRow(1).substr(0, 7), "row one");
-    crt::Write("\r\nrow four");
+    console::Write("\r\nrow four");
     EXPECT_EQ(ScreenRow(1).substr(0, 7), "row two");
     EXPECT_EQ(ScreenRow(3).substr(0, 8), "row four");
     EXPECT_EQ(ScreenRow(4).substr(0, 8), "        ");
 
-    crt::Window(1, 10, 5, 12);
-    crt::Write("abcdefg");
+    console::Window(1, 10, 5, 12);
+    console::Write("abcdefg");
     EXPECT_EQ(ScreenRow(10).substr(0, 5), "abcde");
     EXPECT_EQ(ScreenRow(11).substr(0, 2), "fg");
     EXPECT_EQ(ScreenRow(11).substr(5, 1), " ");   // outside the window: untouched blank
@@ -53,67 +53,67 @@ TEST_F(ConsoleTest, PlainOutputWrapsAtWindowEdgeAndScrollsInsideTheWindow)
 
 TEST_F(ConsoleTest, ControlBytesActOnTheCursor)
 {
-    crt::Write("abc\x08X");
+    console::Write("abc\x08X");
     EXPECT_EQ(ScreenRow(1).substr(0, 3), "abX");
-    crt::Write("\x07");
-    EXPECT_EQ(crt::BellCount(), 1u);
-    crt::Write("\n");
-    EXPECT_EQ(crt::WhereX(), 4);
-    EXPECT_EQ(crt::WhereY(), 2);
-    crt::GotoXY(1, 2);
-    crt::Write("\x08");   // nothing left of column 1
-    EXPECT_EQ(crt::WhereX(), 1);
-    crt::Write(uint8_t{27});   // ESC is just a glyph for plain output
+    console::Write("\x07");
+    EXPECT_EQ(console::BellCount(), 1u);
+    console::Write("\n");
+    EXPECT_EQ(console::WhereX(), 4);
+    EXPECT_EQ(console::WhereY(), 2);
+    console::GotoXY(1, 2);
+    console::Write("\x08");   // nothing left of column 1
+    EXPECT_EQ(console::WhereX(), 1);
+    console::Write(uint8_t{27});   // ESC is just a glyph for plain output
     EXPECT_EQ(CellChar(1, 2), 27);
 }
 
 TEST_F(ConsoleTest, ColoursWithBlinkAndClearsUseTheBackground)
 {
-    crt::TextColor(14);
-    crt::TextBackground(1);
-    crt::Write("x");
+    console::TextColor(14);
+    console::TextBackground(1);
+    console::Write("x");
     EXPECT_EQ(CellAttr(1, 1), 0x1E);
-    crt::TextColor(16 + 4);
-    crt::Write("y");
+    console::TextColor(16 + 4);
+    console::Write("y");
     EXPECT_EQ(CellAttr(2, 1), 0x94);
-    crt::Window(1, 1, 80, 24);
-    crt::TextBackground(2);
-    crt::GotoXY(40, 3);
-    crt::ClrEol();
+    console::Window(1, 1, 80, 24);
+    console::TextBackground(2);
+    console::GotoXY(40, 3);
+    console::ClrEol();
     EXPECT_EQ(CellAttr(39, 3), 0x07);
     EXPECT_EQ(CellAttr(40, 3) & 0x70, 0x20);
     EXPECT_EQ(CellAttr(80, 3) & 0x70, 0x20);
-    crt::ClrScr();
+    console::ClrScr();
     EXPECT_EQ(CellAttr(1, 24) & 0x70, 0x20);
     EXPECT_EQ(CellAttr(1, 25), 0x07);   // the row below the window is kept
-    EXPECT_EQ(crt::WhereX(), 1);
-    EXPECT_EQ(crt::WhereY(), 1);
+    EXPECT_EQ(console::WhereX(), 1);
+    EXPECT_EQ(console::WhereY(), 1);
 }
 
 TEST_F(ConsoleTest, ExtendedKeysReadAsZeroThenScanCode)
 {
     PushText("a");
     PushExtendedKey(scan::F1);
-    ASSERT_TRUE(crt::KeyPressed());
-    EXPECT_EQ(crt::ReadKey(), 'a');
-    EXPECT_EQ(crt::ReadKey(), 0);
-    EXPECT_TRUE(crt::KeyPressed());
-    EXPECT_EQ(crt::ReadKey(), scan::F1);
-    EXPECT_FALSE(crt::KeyPressed());
+    ASSERT_TRUE(console::KeyPressed());
+    EXPECT_EQ(console::ReadKey(), 'a');
+    EXPECT_EQ(console::ReadKey(), 0);
+    EXPECT_TRUE(console::KeyPressed());
+    EXPECT_EQ(console::ReadKey(), scan::F1);
+    EXPECT_FALSE(console::KeyPressed());
 }
 
 TEST_F(ConsoleTest, LineInputEchoesAndHonoursBackspace)
 {
     PushText("nigx\x08ht owl\r");
-    EXPECT_EQ(crt::ReadLn(), "night owl");
+    EXPECT_EQ(console::ReadLn(), "night owl");
     EXPECT_EQ(ScreenRow(1).substr(0, 10), "night owl ");
-    EXPECT_EQ(crt::WhereY(), 2);
+    EXPECT_EQ(console::WhereY(), 2);
 }
 
 TEST_F(ConsoleTest, DelayAdvancesTheTestClock)
 {
     uint64_t before = MonotonicMs();
-    crt::Delay(250);
+    console::Delay(250);
     EXPECT_EQ(MonotonicMs() - before, 250u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ConsoleTest, DelayOnTheHostClockSleepsOnceWhenNothingArrives)
     UseHostClock();
     uint64_t waitsBefore = IdleWaitCount();
     uint64_t before = MonotonicMs();
-    crt::Delay(120);
+    console::Delay(120);
     EXPECT_GE(MonotonicMs() - before, 120u);
     EXPECT_EQ(IdleWaitCount() - waitsBefore, 1u);
     testing_support::BootTestMachine();

@@ -106,7 +106,7 @@ TEST_F(ResidentSerialDriversTest, TheFossilMovesBytesAndReportsTheLine)
     EXPECT_EQ(int14(0x03, 0).ah() & 0x01, 0) << "purged";
     EXPECT_EQ(line->unreadInput(), 0u);
 
-    line->lines.carrier = false;
+    line->setCarrier(false);
     EXPECT_EQ(int14(0x03, 0).al() & 0x80, 0);
     EXPECT_EQ(int14(0x02, 0).ax, 0) << "no byte and no caller: no wait";
 }

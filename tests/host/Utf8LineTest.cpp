@@ -106,14 +106,14 @@ TEST(Utf8Line, ALineThatTakesNoMoreHoldsTheRestOfACharacter)
 {
     auto inner = std::make_unique<host::MemoryLine>();
     inner->batchLimit = 2;
-    inner->room = 0;
+    inner->setRoom(0);
     Wrapped w(std::move(inner));
     // Three bytes on the wire for one of the door's: two fit the batch, the
     // third waits, and the next byte is refused until it has gone.
     EXPECT_TRUE(w.line.send(0xC9));
     EXPECT_EQ(w.line.pendingOutput(), 3u);
     EXPECT_FALSE(w.line.send('A'));
-    w.wire->room = 100;
+    w.wire->setRoom(100);
     w.line.flush(true);
     EXPECT_TRUE(w.line.send('A'));
     w.line.flush(true);

@@ -155,7 +155,7 @@ TEST_F(SerialUartTest, SecondControllerNeedsTheCascadeAndHigherLinesGoFirst)
 
 TEST_F(SerialUartTest, TransmitterStaysBusyWhileTheLineTakesNothingAndLosesNothing)
 {
-    line->room = 0;
+    line->setRoom(0);
     std::string sent;
     int busyReads = 0;
     for (int i = 0; i < 40; ++i) {
@@ -171,7 +171,7 @@ TEST_F(SerialUartTest, TransmitterStaysBusyWhileTheLineTakesNothingAndLosesNothi
     EXPECT_EQ(sent.size(), line->batchLimit + 1) << "the batch, then one byte held in the register";
     EXPECT_EQ(pc::InPort(Com1 + 5) & 0x60, 0);
 
-    line->room = std::numeric_limits<std::size_t>::max();
+    line->setRoom(std::numeric_limits<std::size_t>::max());
     pc::RunServicePoints();
     EXPECT_EQ(pc::InPort(Com1 + 5) & 0x20, 0x20);
     pc::IdleWait(0);
@@ -200,7 +200,7 @@ TEST_F(SerialUartTest, ModemStatusFollowsTheLineWithDeltas)
 {
     pc::InPort(Com1 + 6);
     EXPECT_EQ(pc::InPort(Com1 + 6), 0xB0);   // CTS, DSR, DCD
-    line->lines.carrier = false;
+    line->setCarrier(false);
     pc::RunServicePoints();
     EXPECT_EQ(pc::InPort(Com1 + 6), 0x38) << "carrier gone, with its delta";
     EXPECT_EQ(pc::InPort(Com1 + 6), 0x30) << "reading clears the delta";
@@ -209,7 +209,7 @@ TEST_F(SerialUartTest, ModemStatusFollowsTheLineWithDeltas)
     pc::OutPort(Com1 + 1, 0x08);
     pc::OutPort(Com1 + 4, 0x08);
     EXPECT_EQ(pc::InPort(Com1 + 2), 0x01);
-    line->lines.clearToSend = false;
+    line->setClearToSend(false);
     pc::RunServicePoints();
     EXPECT_EQ(pc::InPort(Com1 + 2), 0x00);
     EXPECT_EQ(pc::InPort(Com1 + 6), 0x21);
