@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,6 +67,7 @@ struct StreamRun {
     std::size_t bytes = 0;
     double cpuSeconds = 0;
     double systemSeconds = 0;   // of cpuSeconds, in the kernel
+    long sleeps = -1;           // times the writer blocked (voluntary context switches), where known
     double megabytesPerSecond() const { return static_cast<double>(bytes) / seconds / 1e6; }
     double cpuPerMegabyte() const { return cpuSeconds / (static_cast<double>(bytes) / 1e6); }
     double systemShare() const { return 100 * systemSeconds / cpuSeconds; }
@@ -145,6 +148,19 @@ private:
     std::size_t found_ = std::string::npos;
 };
 
+long voluntarySwitches(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string name;
+    while (status >> name)
+        if (name == "voluntary_ctxt_switches:") {
+            long value = -1;
+            status >> value;
+            return value;
+        }
+    return -1;
+}
+
 PeerSetup screenSetup(const std::string& screen)
 {
     PeerSetup setup = StandardSetup();
@@ -168,18 +184,30 @@ void checkSameBytes(std::string_view received, const std::string& screen, const 
         throw std::runtime_error(std::string(who) + " did not deliver the screen byte for byte");
 }
 
+// Keeps the calling process (the door's child before its exec) on one CPU.
+void stayOnCpu(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
 StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysopTerminal,
-                      const std::string& program = {})
+                      const std::string& program = {}, int doorCpu = -1)
 {
     DoorUnderTest door(transport, screenSetup(screen));
     if (!program.empty())
         door.runProgram(program);
+    if (doorCpu >= 0)
+        door.beforeExec([doorCpu] { stayOnCpu(doorCpu); });
     startAndAnswerRip(door, sysopTerminal);
     if (!door.waitForCaller(ScreenTitle))
         throw std::runtime_error("the screen did not come");
     StreamRun run;
     auto start = Clock::now();
     double cpuBefore = ProcessCpuSeconds(door.pid());
+    long sleepsBefore = voluntarySwitches(door.pid());
     double systemBefore = ProcessSystemSeconds(door.pid());
     const std::string& early = door.caller().received();
     BulkReader reader(door.caller().fd(), screen.size());
@@ -192,6 +220,7 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
     run.seconds = secondsSince(start);
     run.cpuSeconds = ProcessCpuSeconds(door.pid()) - cpuBefore;
     run.systemSeconds = ProcessSystemSeconds(door.pid()) - systemBefore;
+    run.sleeps = voluntarySwitches(door.pid()) - sleepsBefore;
     run.bytes = end.position();
     checkSameBytes(std::string_view(reader.data()).substr(0, end.position() + ScreenEnd.size()),
                    screen.substr(0, screen.find(ScreenEnd) + ScreenEnd.size()), "the door");
@@ -316,8 +345,8 @@ struct Runs {
     std::vector<double> rates, cpu, kernel;
     void add(const StreamRun& run)
     {
-        std::fprintf(stderr, "  %s: %.2f MB/s, %.1f ns CPU a byte, %.0f %% in the kernel\n", name,
-                     run.megabytesPerSecond(), 1e3 * run.cpuPerMegabyte(), run.systemShare());
+        std::fprintf(stderr, "  %s: %.2f MB/s, %.1f ns CPU a byte, %.0f %% in the kernel, %ld sleeps\n", name,
+                     run.megabytesPerSecond(), 1e3 * run.cpuPerMegabyte(), run.systemShare(), run.sleeps);
         rates.push_back(run.megabytesPerSecond());
         cpu.push_back(run.cpuPerMegabyte());
         kernel.push_back(run.systemShare());
@@ -574,15 +603,18 @@ void profileOneByte(const std::string& output)
 
 // Another build of the door against this one, their runs alternated on a
 // pty (the machine's load then weighs on both alike): median rate and CPU
-// of each.
-void compareWith(const std::string& other, int rounds)
+// of each. With CPUs given, the door runs on the one and its reader (this
+// process) on the other.
+void compareWith(const std::string& other, int rounds, int doorCpu = -1, int readerCpu = -1)
 {
+    if (readerCpu >= 0)
+        stayOnCpu(readerCpu);
     std::string screen = LargeScreen(ScreenBytes);
     screen.pop_back();
     Runs theOther{"the other build", {}, {}, {}}, thisOne{"this build", {}, {}, {}};
     for (int round = 0; round < rounds; ++round) {
-        theOther.add(doorDisplay(screen, Transport::Pty, false, other));
-        thisOne.add(doorDisplay(screen, Transport::Pty, false));
+        theOther.add(doorDisplay(screen, Transport::Pty, false, other, doorCpu));
+        thisOne.add(doorDisplay(screen, Transport::Pty, false, {}, doorCpu));
     }
     for (Runs* runs : {&theOther, &thisOne}) {
         ReportBenchMedian(std::string("screen display to a caller on pty, ") + runs->name, runs->rates, "MB/s");
@@ -594,8 +626,8 @@ void compareWith(const std::string& other, int rounds)
 } // namespace
 
 // With arguments, only the parts named: display, firstpage, nodes; or
-// "profile FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS", which
-// are not part of the table.
+// "profile FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
+// READER-CPU]", which are not part of the table.
 int main(int argc, char** argv)
 {
     std::vector<std::string> parts(argv + 1, argv + argc);
@@ -603,8 +635,9 @@ int main(int argc, char** argv)
         profileOneByte(parts[1]);
         return 0;
     }
-    if (parts.size() == 3 && parts[0] == "compare") {   // compare OTHER-KESTRIVA ROUNDS
-        compareWith(parts[1], std::stoi(parts[2]));
+    if ((parts.size() == 3 || parts.size() == 5) && parts[0] == "compare") {   // OTHER ROUNDS [DOOR-CPU READER-CPU]
+        bool pinned = parts.size() == 5;
+        compareWith(parts[1], std::stoi(parts[2]), pinned ? std::stoi(parts[3]) : -1, pinned ? std::stoi(parts[4]) : -1);
         return 0;
     }
     if (parts.size() == 1 && parts[0] == "floor-once") {   // for a profiler run of the floor alone
