@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,30 @@ void ReportBenchResult(const std::string& what, double value, const std::string&
     std::fflush(stdout);
 }
 
-double ProcessCpuSeconds(int pid)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void ReportBenchMedian(const std::string& what, const std::vector<double>& runs, const std::string& unit)
+{
+    double median = Median(runs);
+    auto [low, high] = std::minmax_element(runs.begin(), runs.end());
+    char spread[96];
+    std::snprintf(spread, sizeof spread, " (median of %zu runs, %+.0f %% .. %+.0f %%)", runs.size(),
+                  100 * (*low / median - 1), 100 * (*high / median - 1));
+    ReportBenchResult(what, median, unit + spread);
+}
+
+namespace {
+
+struct CpuTicks {
+    long user = 0, system = 0;
+};
+
+CpuTicks processTicks(int pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -30,5 +54,17 @@ double ProcessCpuSeconds(int pid)
             break;
         }
     }
-    return static_cast<double>(userTicks + systemTicks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return {userTicks, systemTicks};
 }
+
+double seconds(long ticks) { return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)); }
+
+} // namespace
+
+double ProcessCpuSeconds(int pid)
+{
+    CpuTicks ticks = processTicks(pid);
+    return seconds(ticks.user + ticks.system);
+}
+
+double ProcessSystemSeconds(int pid) { return seconds(processTicks(pid).system); }

@@ -1,16 +1,21 @@
 // The caller's stream through the whole real program, measured side by side
-// with cat of the same bytes to the same kind of sink in one run:
+// with its references in one run, to the same kind of sink, read by one
+// reader with 1 MB reads:
 // - a large ANSI screen to a caller on a pty and on loopback TCP, with the
-//   local screen in memory (KESTRIVA_LOCAL=none) and on a terminal: rate,
-//   share of cat's rate, CPU seconds per MB for the door and for cat;
+//   local screen in memory (KESTRIVA_LOCAL=none) and on a terminal, against
+//   cat of the same bytes and against the lean model of one byte's path
+//   (bench/LeanBytePath.h, the floor): rate, CPU per MB, the ratios, and how
+//   far the door's runs lie from their median;
 // - exec to the first complete page for a caller that answers the RIP query
 //   and for one that does not;
-// - fifty nodes at once: the time for all of them to show a 1 MB screen, and
-//   the CPU all of them use at the pulsing prompt.
-// Door and cat runs alternate; each figure is the median of its runs.
+// - two hundred nodes at once: the time for all of them to show a 1 MB
+//   screen against two hundred cats of it, and the CPU all of them use at
+//   the pulsing prompt.
+// The runs of door, cat and floor alternate; each figure is their median.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,7 +23,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +36,7 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
+#include "bench/LeanBytePath.h"
 #include "tests/support/PeerHarness.h"
 
 using namespace peers;
@@ -36,28 +46,85 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t ScreenBytes = 8 * 1024 * 1024;
-constexpr int DisplayRounds = 3;   // each of door, cat, door with terminal
+// Door, cat and floor alternate in every round on the pty, the door with a
+// local terminal in every fourth; on TCP all four in every round.
+constexpr int PtyRounds = 20;
+constexpr int TerminalEvery = 4;
+constexpr int TcpRounds = 7;
 constexpr int FirstPageRounds = 5;
-constexpr int NodeCount = 50;
+constexpr int NodeCount = 200;
 constexpr std::size_t NodeScreenBytes = 1024 * 1024;
 constexpr int NodeCpuSampleMs = 5000;
 constexpr int StreamWaitMs = 300000;
+constexpr std::size_t ReadBytes = 1024 * 1024;
+constexpr int SocketBufferBytes = 4 * 1024 * 1024;
 constexpr std::string_view RipAnswer = "RIPSCRIP015400";
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct StreamRun {
     double seconds = 0;
     std::size_t bytes = 0;
     double cpuSeconds = 0;
+    double systemSeconds = 0;   // of cpuSeconds, in the kernel
+    long sleeps = -1;           // times the writer blocked (voluntary context switches), where known
     double megabytesPerSecond() const { return static_cast<double>(bytes) / seconds / 1e6; }
     double cpuPerMegabyte() const { return cpuSeconds / (static_cast<double>(bytes) / 1e6); }
+    double systemShare() const { return 100 * systemSeconds / cpuSeconds; }
+};
+
+// Reads one sink with 1 MB reads into a buffer made big enough at the
+// start, so that neither the reads nor the buffer's growth are what the
+// writer waits for; other ends (a sysop's terminal) are kept read as well.
+class BulkReader {
+public:
+    BulkReader(int fd, std::size_t expected) : fd_(fd)
+    {
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        int size = SocketBufferBytes;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);   // fails harmlessly on a pty
+        data_.reserve(expected + 2 * ReadBytes);
+    }
+    void alsoRead(PeerEnd* other) { other_ = other; }
+    void seed(std::string_view bytes) { data_.append(bytes); }
+    const std::string& data() const { return data_; }
+
+    // Until done(data) or the end of the stream or the time limit.
+    bool readUntil(const std::function<bool(const std::string&)>& done, int ms)
+    {
+        auto start = Clock::now();
+        while (!done(data_)) {
+            if (ended_ || secondsSince(start) * 1000 > ms)
+                return false;
+            pollfd fds[2] = {{fd_, POLLIN, 0}, {other_ ? other_->fd() : -1, POLLIN, 0}};
+            ::poll(fds, other_ ? 2 : 1, 20);
+            if (other_)
+                other_->pump();
+            readAvailable();
+        }
+        return true;
+    }
+
+private:
+    void readAvailable()
+    {
+        for (;;) {
+            std::size_t size = data_.size();
+            data_.resize(size + ReadBytes);
+            ssize_t got = ::read(fd_, data_.data() + size, ReadBytes);
+            data_.resize(size + (got > 0 ? static_cast<std::size_t>(got) : 0));
+            if (got > 0)
+                continue;
+            if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                ended_ = true;
+            return;
+        }
+    }
+
+    int fd_;
+    PeerEnd* other_ = nullptr;
+    std::string data_;
+    bool ended_ = false;
 };
 
 // Scans only what is new in a stream that grows to megabytes.
@@ -81,6 +148,19 @@ private:
     std::size_t found_ = std::string::npos;
 };
 
+long voluntarySwitches(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string name;
+    while (status >> name)
+        if (name == "voluntary_ctxt_switches:") {
+            long value = -1;
+            status >> value;
+            return value;
+        }
+    return -1;
+}
+
 PeerSetup screenSetup(const std::string& screen)
 {
     PeerSetup setup = StandardSetup();
@@ -95,53 +175,90 @@ void startAndAnswerRip(DoorUnderTest& door, bool sysopTerminal)
     door.caller().type(RipAnswer);
 }
 
-StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysopTerminal)
+// What a sink received from the screen's title on must be the screen's
+// bytes from its title on, to the byte.
+void checkSameBytes(std::string_view received, const std::string& screen, const char* who)
+{
+    std::string_view expected = std::string_view(screen).substr(screen.find(ScreenTitle));
+    if (received.substr(0, expected.size()) != expected)
+        throw std::runtime_error(std::string(who) + " did not deliver the screen byte for byte");
+}
+
+// Keeps the calling process (the door's child before its exec) on one CPU.
+void stayOnCpu(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
+StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysopTerminal,
+                      const std::string& program = {}, int doorCpu = -1)
 {
     DoorUnderTest door(transport, screenSetup(screen));
+    if (!program.empty())
+        door.runProgram(program);
+    if (doorCpu >= 0)
+        door.beforeExec([doorCpu] { stayOnCpu(doorCpu); });
     startAndAnswerRip(door, sysopTerminal);
     if (!door.waitForCaller(ScreenTitle))
         throw std::runtime_error("the screen did not come");
     StreamRun run;
     auto start = Clock::now();
     double cpuBefore = ProcessCpuSeconds(door.pid());
-    std::size_t first = door.caller().received().find(ScreenTitle);
+    long sleepsBefore = voluntarySwitches(door.pid());
+    double systemBefore = ProcessSystemSeconds(door.pid());
+    const std::string& early = door.caller().received();
+    BulkReader reader(door.caller().fd(), screen.size());
+    reader.seed(std::string_view(early).substr(early.find(ScreenTitle)));
+    if (sysopTerminal)
+        reader.alsoRead(&door.sysop());
     MarkerWatch end(ScreenEnd);
-    if (!door.waitUntil([&] { return end.seenIn(door.caller().received()); }, StreamWaitMs))
+    if (!reader.readUntil([&](const std::string& data) { return end.seenIn(data); }, StreamWaitMs))
         throw std::runtime_error("the screen did not end");
     run.seconds = secondsSince(start);
     run.cpuSeconds = ProcessCpuSeconds(door.pid()) - cpuBefore;
-    run.bytes = end.position() - first;
+    run.systemSeconds = ProcessSystemSeconds(door.pid()) - systemBefore;
+    run.sleeps = voluntarySwitches(door.pid()) - sleepsBefore;
+    run.bytes = end.position();
+    checkSameBytes(std::string_view(reader.data()).substr(0, end.position() + ScreenEnd.size()),
+                   screen.substr(0, screen.find(ScreenEnd) + ScreenEnd.size()), "the door");
     door.caller().hangUp();
     door.waitExit();
     return run;
 }
 
-// The sink cat writes to: the same kind of line the door's caller is on.
-class CatSink {
+// The sink a reference writes to: the same kind of line the door's caller is on.
+class Sink {
 public:
-    explicit CatSink(Transport transport)
+    explicit Sink(Transport transport)
     {
         if (transport == Transport::Pty) {
-            pty_ = std::make_unique<TestPty>();
+            pty_ = std::make_unique<testing_support::TestPty>();
             termios raw = pty_->modes();
             ::cfmakeraw(&raw);
             ::tcsetattr(pty_->slave(), TCSANOW, &raw);
-            reader_.attach(pty_->takeMaster());
+            readEnd_ = pty_->takeMaster();
             return;
         }
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         address_.sin_family = AF_INET;
         address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address_;
+        int size = SocketBufferBytes;
+        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         if (::bind(listener_, reinterpret_cast<sockaddr*>(&address_), sizeof address_) != 0 ||
             ::listen(listener_, 1) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length) != 0)
             throw std::runtime_error("cannot listen on the loopback");
     }
-    ~CatSink()
+    ~Sink()
     {
         if (listener_ >= 0)
             ::close(listener_);
+        if (readEnd_ >= 0)
+            ::close(readEnd_);
     }
 
     // In the child: makes standard output the sink.
@@ -157,67 +274,84 @@ public:
         ::dup2(fd, 1);
     }
 
-    // In the parent, after the fork.
-    void connect()
+    // In the parent, after the fork: the end to read.
+    int readEnd()
     {
-        if (pty_)
-            return;
-        reader_.attach(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
+        if (!pty_)
+            readEnd_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        return readEnd_;
     }
 
-    PeerEnd& reader() { return reader_; }
-
 private:
-    std::unique_ptr<TestPty> pty_;
+    std::unique_ptr<testing_support::TestPty> pty_;
     int listener_ = -1;
+    int readEnd_ = -1;
     sockaddr_in address_{};
-    PeerEnd reader_;
 };
 
-StreamRun catDisplay(const std::string& path, std::size_t size, Transport transport)
+double secondsOf(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+
+// Waits for the child; its CPU seconds in all and in the kernel.
+void takeChildCpu(pid_t child, StreamRun& run)
 {
-    CatSink sink(transport);
+    rusage usage{};
+    int status = 0;
+    ::wait4(child, &status, 0, &usage);
+    run.systemSeconds = secondsOf(usage.ru_stime);
+    run.cpuSeconds = secondsOf(usage.ru_utime) + run.systemSeconds;
+}
+
+// A reference writer in a child process: cat, or the floor's model.
+StreamRun referenceDisplay(const std::string& screen, Transport transport, const std::function<void()>& send,
+                           const char* who)
+{
+    Sink sink(transport);
     StreamRun run;
     auto start = Clock::now();
     pid_t child = ::fork();
     if (child == 0) {
         sink.becomeOutput();
-        ::execl("/bin/cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+        send();
         ::_exit(127);
     }
-    sink.connect();
-    PeerEnd& reader = sink.reader();
-    while (reader.received().size() < size && !reader.endSeen() && secondsSince(start) < 120) {
-        pollfd entry{reader.fd(), POLLIN, 0};
-        ::poll(&entry, 1, 20);
-        reader.pump();
-    }
+    BulkReader reader(sink.readEnd(), screen.size());
+    reader.readUntil([&](const std::string& data) { return data.size() >= screen.size(); }, StreamWaitMs);
     run.seconds = secondsSince(start);
-    run.bytes = reader.received().size();
-    rusage usage{};
-    int status = 0;
-    ::wait4(child, &status, 0, &usage);
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (run.bytes < size)
-        throw std::runtime_error("cat did not deliver the screen");
+    run.bytes = reader.data().size();
+    takeChildCpu(child, run);
+    if (run.bytes < screen.size())
+        throw std::runtime_error(std::string(who) + " did not deliver the screen");
+    checkSameBytes(std::string_view(reader.data()).substr(screen.find(ScreenTitle)), screen, who);
     return run;
 }
 
-struct Medians {
-    double rate = 0;
-    double cpuPerMegabyte = 0;
-};
-
-Medians medians(const std::vector<StreamRun>& runs)
+StreamRun catDisplay(const std::string& screen, const std::string& path, Transport transport)
 {
-    std::vector<double> rates, cpu;
-    for (const StreamRun& run : runs) {
+    return referenceDisplay(
+        screen, transport,
+        [&] { ::execl("/bin/cat", "cat", path.c_str(), static_cast<char*>(nullptr)); }, "cat");
+}
+
+StreamRun floorDisplay(const std::string& screen, Transport transport)
+{
+    return referenceDisplay(
+        screen, transport,
+        [&] { ::_exit(LeanBytePathSend(screen, 1) == screen.size() ? 0 : 1); }, "the floor");
+}
+
+// Every run on standard error as it ends (the table has only the medians).
+struct Runs {
+    const char* name;
+    std::vector<double> rates, cpu, kernel;
+    void add(const StreamRun& run)
+    {
+        std::fprintf(stderr, "  %s: %.2f MB/s, %.1f ns CPU a byte, %.0f %% in the kernel, %ld sleeps\n", name,
+                     run.megabytesPerSecond(), 1e3 * run.cpuPerMegabyte(), run.systemShare(), run.sleeps);
         rates.push_back(run.megabytesPerSecond());
         cpu.push_back(run.cpuPerMegabyte());
+        kernel.push_back(run.systemShare());
     }
-    return {median(rates), median(cpu)};
-}
+};
 
 std::string writeScreenFile(const std::string& screen)
 {
@@ -229,6 +363,15 @@ std::string writeScreenFile(const std::string& screen)
     return path;
 }
 
+// The largest distance of a run from the median, in per cent of it.
+double largestDeviation(const std::vector<double>& runs)
+{
+    double median = Median(runs), largest = 0;
+    for (double run : runs)
+        largest = std::max(largest, std::abs(run / median - 1));
+    return 100 * largest;
+}
+
 void measureDisplays()
 {
     std::string screen = LargeScreen(ScreenBytes);
@@ -237,27 +380,37 @@ void measureDisplays()
     struct Line {
         Transport transport;
         const char* name;
+        int rounds;
+        int terminalEvery;
     };
-    for (Line line : {Line{Transport::Pty, "pty"}, Line{Transport::Tcp, "TCP"}}) {
-        std::vector<StreamRun> memory, terminal, cat;
-        for (int round = 0; round < DisplayRounds; ++round) {
-            memory.push_back(doorDisplay(screen, line.transport, false));
-            cat.push_back(catDisplay(path, screen.size(), line.transport));
-            terminal.push_back(doorDisplay(screen, line.transport, true));
+    for (Line line : {Line{Transport::Pty, "pty", PtyRounds, TerminalEvery}, Line{Transport::Tcp, "TCP", TcpRounds, 1}}) {
+        Runs memory{"door", {}, {}, {}}, terminal{"door, local terminal", {}, {}, {}}, cat{"cat", {}, {}, {}},
+            lean{"floor", {}, {}, {}};
+        for (int round = 0; round < line.rounds; ++round) {
+            memory.add(doorDisplay(screen, line.transport, false));
+            cat.add(catDisplay(screen, path, line.transport));
+            lean.add(floorDisplay(screen, line.transport));
+            if (round % line.terminalEvery == 0)
+                terminal.add(doorDisplay(screen, line.transport, true));
         }
-        Medians catFigures = medians(cat);
         std::string sink = std::string(" to a caller on ") + line.name;
-        ReportBenchResult("cat of the screen" + sink, catFigures.rate, "MB/s");
-        ReportBenchResult("cat of the screen" + sink + ", CPU", catFigures.cpuPerMegabyte, "CPU-s/MB");
+        ReportBenchMedian("cat of the screen" + sink, cat.rates, "MB/s");
+        ReportBenchMedian("cat of the screen" + sink + ", CPU", cat.cpu, "CPU-s/MB");
+        ReportBenchMedian("floor: lean model of one byte's path" + sink, lean.rates, "MB/s");
+        ReportBenchMedian("floor: lean model of one byte's path" + sink + ", CPU", lean.cpu, "CPU-s/MB");
+        ReportBenchMedian("floor: lean model of one byte's path" + sink + ", CPU in the kernel", lean.kernel, "% of its CPU");
         for (auto [runs, local] : {std::pair{&memory, "KESTRIVA_LOCAL=none"}, std::pair{&terminal, "local terminal"}}) {
-            Medians door = medians(*runs);
             std::string what = "screen display" + sink + " (" + local + ")";
-            ReportBenchResult(what, door.rate, "MB/s");
-            ReportBenchResult(what + " / cat", door.rate / catFigures.rate, "ratio");
-            ReportBenchResult(what + ", CPU", door.cpuPerMegabyte, "CPU-s/MB");
+            ReportBenchMedian(what, runs->rates, "MB/s");
+            ReportBenchResult(what + " / cat", Median(runs->rates) / Median(cat.rates), "ratio");
+            ReportBenchMedian(what + ", CPU", runs->cpu, "CPU-s/MB");
+            ReportBenchResult(what + ", CPU / floor's", Median(runs->cpu) / Median(lean.cpu), "ratio");
+            ReportBenchMedian(what + ", CPU in the kernel", runs->kernel, "% of its CPU");
         }
+        ReportBenchResult("screen display" + sink + " (KESTRIVA_LOCAL=none): largest distance of a run from the median",
+                          largestDeviation(memory.rates), "% of the rate");
         ReportBenchResult("local terminal's cost, screen display" + sink,
-                          100 * (medians(memory).rate / medians(terminal).rate - 1), "% more time");
+                          100 * (Median(memory.rates) / Median(terminal.rates) - 1), "% more time");
     }
     ::unlink(path.c_str());
 }
@@ -285,19 +438,19 @@ void measureFirstPages()
         answering.push_back(secondsToFirstPage(true));
         silent.push_back(secondsToFirstPage(false));
     }
-    ReportBenchResult("exec to first complete page, caller answers the RIP query", median(answering), "s");
-    ReportBenchResult("exec to first complete page, silent caller", median(silent), "s");
+    ReportBenchResult("exec to first complete page, caller answers the RIP query", Median(answering), "s");
+    ReportBenchResult("exec to first complete page, silent caller", Median(silent), "s");
 }
 
-// Reads every node's caller until done holds for each (or the time is up),
-// reading only the lines that poll finds readable: the one reading thread
-// must not be what the nodes wait for.
-bool pumpAll(std::vector<std::unique_ptr<DoorUnderTest>>& doors, const std::function<bool(int)>& done, int ms)
+// Reads every end until done holds for each (or the time is up), reading
+// only the ends that poll finds readable: the one reading thread must not
+// be what the nodes wait for.
+bool pumpAll(const std::vector<PeerEnd*>& ends, const std::function<bool(int)>& done, int ms)
 {
     auto start = Clock::now();
     std::vector<int> waiting;
-    for (std::size_t i = 0; i < doors.size(); ++i) {
-        doors[i]->caller().pump();
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        ends[i]->pump();
         if (!done(static_cast<int>(i)))
             waiting.push_back(static_cast<int>(i));
     }
@@ -307,14 +460,14 @@ bool pumpAll(std::vector<std::unique_ptr<DoorUnderTest>>& doors, const std::func
             return false;
         fds.clear();
         for (int i : waiting)
-            fds.push_back(pollfd{doors[i]->caller().fd(), POLLIN, 0});
+            fds.push_back(pollfd{ends[i]->fd(), POLLIN, 0});
         if (::poll(fds.data(), fds.size(), 20) <= 0)
             continue;
         std::vector<int> still;
         for (std::size_t k = 0; k < waiting.size(); ++k) {
             int i = waiting[k];
             if (fds[k].revents != 0)
-                doors[i]->caller().pump();
+                ends[i]->pump();
             if (!done(i))
                 still.push_back(i);
         }
@@ -323,72 +476,184 @@ bool pumpAll(std::vector<std::unique_ptr<DoorUnderTest>>& doors, const std::func
     return true;
 }
 
-void measureFiftyNodes()
+// NodeCount cats of the screen at once, each to a pty of its own: from the
+// first start to the last byte.
+double secondsForAllCats(const std::string& screen)
+{
+    std::string path = writeScreenFile(screen);
+    std::vector<std::unique_ptr<testing_support::TestPty>> ptys;
+    std::vector<std::unique_ptr<PeerEnd>> readers;
+    std::vector<pid_t> children;
+    for (int i = 0; i < NodeCount; ++i) {
+        ptys.push_back(std::make_unique<testing_support::TestPty>());
+        termios raw = ptys.back()->modes();
+        ::cfmakeraw(&raw);
+        ::tcsetattr(ptys.back()->slave(), TCSANOW, &raw);
+        readers.push_back(std::make_unique<PeerEnd>(ptys.back()->takeMaster()));
+    }
+    auto start = Clock::now();
+    for (auto& pty : ptys) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(pty->slave(), 1);
+            ::execl("/bin/cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        children.push_back(child);
+    }
+    std::vector<PeerEnd*> ends;
+    for (auto& reader : readers)
+        ends.push_back(reader.get());
+    bool all = pumpAll(ends, [&](int i) { return ends[i]->received().size() >= screen.size(); }, StreamWaitMs);
+    double seconds = secondsSince(start);
+    for (pid_t child : children)
+        ::waitpid(child, nullptr, 0);
+    ::unlink(path.c_str());
+    if (!all)
+        throw std::runtime_error("a cat did not deliver its screen");
+    return seconds;
+}
+
+void measureNodes()
 {
     PeerSetup setup = StandardSetup();
     setup.screen = LargeScreen(NodeScreenBytes);
     setup.config.PromptEffect = 0;   // pulsing
     setup.config.PromptDelay = 120;
     std::vector<std::unique_ptr<DoorUnderTest>> doors;
+    std::vector<PeerEnd*> callers;
     for (int i = 0; i < NodeCount; ++i) {
         doors.push_back(std::make_unique<DoorUnderTest>(Transport::Pty, setup));
         doors.back()->launch();
+        callers.push_back(&doors.back()->caller());
     }
     for (auto& door : doors)
         if (!door->awaitLine(DefaultWaitMs))
             throw std::runtime_error("a node did not start");
     auto sees = [&](std::string_view text) {
-        return [&doors, text](int i) { return doors[i]->caller().received().find(text) != std::string::npos; };
+        return [&callers, text](int i) { return callers[i]->received().find(text) != std::string::npos; };
     };
-    if (!pumpAll(doors, sees(RipQuery), DefaultWaitMs))
+    if (!pumpAll(callers, sees(RipQuery), DefaultWaitMs))
         throw std::runtime_error("a node sent no RIP query");
     // Timed from the first screen's title to the last screen's end: the
     // RIP answer's wait before the screens (222 ms) is the start-up's.
     std::vector<MarkerWatch> ends(doors.size(), MarkerWatch(ScreenEnd));
-    for (auto& door : doors)
-        door->caller().type(RipAnswer);
+    for (PeerEnd* caller : callers)
+        caller->type(RipAnswer);
     std::optional<Clock::time_point> firstTitle;
     auto shown = [&](int i) {
-        const std::string& received = doors[i]->caller().received();
+        const std::string& received = callers[i]->received();
         if (!firstTitle && received.find(ScreenTitle) != std::string::npos)
             firstTitle = Clock::now();
         return ends[i].seenIn(received);
     };
-    if (!pumpAll(doors, shown, StreamWaitMs) || !firstTitle)
+    if (!pumpAll(callers, shown, StreamWaitMs) || !firstTitle)
         throw std::runtime_error("a node did not show its screen");
-    ReportBenchResult("fifty nodes at once: all show a 1 MB screen (first start to last end)", secondsSince(*firstTitle),
-                      "s");
+    double doorSeconds = secondsSince(*firstTitle);
 
-    if (!pumpAll(doors, sees(Prompt), DefaultWaitMs))
+    if (!pumpAll(callers, sees(Prompt), DefaultWaitMs))
         throw std::runtime_error("a node did not reach its prompt");
     double before = 0;
     for (auto& door : doors)
         before += ProcessCpuSeconds(door->pid());
     auto sampleStart = Clock::now();
-    pumpAll(doors, [](int) { return false; }, NodeCpuSampleMs);
+    pumpAll(callers, [](int) { return false; }, NodeCpuSampleMs);
     double after = 0;
     for (auto& door : doors)
         after += ProcessCpuSeconds(door->pid());
-    ReportBenchResult("fifty nodes at the pulsing prompt: CPU of all together",
-                      100 * (after - before) / secondsSince(sampleStart), "% of a core");
-    for (auto& door : doors)
-        door->caller().hangUp();
+    double idleShare = 100 * (after - before) / secondsSince(sampleStart);
+    for (PeerEnd* caller : callers)
+        caller->hangUp();
     for (auto& door : doors)
         door->waitExit();
+    doors.clear();
+
+    std::string screen = setup.screen;
+    screen.pop_back();   // without its Ctrl-Z: cat sends what the door shows
+    double catSeconds = secondsForAllCats(screen);
+    std::string nodes = std::to_string(NodeCount);
+    ReportBenchResult(nodes + " nodes at once: all show a 1 MB screen (first start to last end)", doorSeconds, "s");
+    ReportBenchResult(nodes + " cats of the same screen at once, each to its own pty", catSeconds, "s");
+    ReportBenchResult(nodes + " nodes showing the screen / " + nodes + " cats", doorSeconds / catSeconds, "ratio");
+    ReportBenchResult(nodes + " nodes at the pulsing prompt: CPU of all together", idleShare, "% of a core");
+}
+
+// One display of a 1 MB screen to a caller on a pty under callgrind,
+// counted only inside the file display: its instructions per byte, by
+// function, for bench/profile-byte.
+void profileOneByte(const std::string& output)
+{
+    std::string screen = LargeScreen(NodeScreenBytes);
+    screen.pop_back();
+    DoorUnderTest door(Transport::Pty, screenSetup(screen));
+    door.runUnder({"/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no", "--toggle-collect=DoorShowFile*",
+                   "--callgrind-out-file=" + output});
+    door.launch();
+    if (!door.awaitLine(60000) || !door.waitForCaller(RipQuery, 0, 60000))
+        throw std::runtime_error("the door did not start under callgrind");
+    door.caller().type(RipAnswer);
+    if (!door.waitForCaller(ScreenEnd, 0, StreamWaitMs))
+        throw std::runtime_error("the screen did not end");
+    const std::string& received = door.caller().received();
+    std::size_t bytes = received.find(ScreenEnd) - received.find(ScreenTitle);
+    door.caller().hangUp();
+    door.waitExit(60000);
+    std::printf("%zu\n", bytes);   // the bytes shown, for bench/profile-byte
+}
+
+// Another build of the door against this one, their runs alternated on a
+// pty (the machine's load then weighs on both alike): median rate and CPU
+// of each. With CPUs given, the door runs on the one and its reader (this
+// process) on the other.
+void compareWith(const std::string& other, int rounds, int doorCpu = -1, int readerCpu = -1)
+{
+    if (readerCpu >= 0)
+        stayOnCpu(readerCpu);
+    std::string screen = LargeScreen(ScreenBytes);
+    screen.pop_back();
+    Runs theOther{"the other build", {}, {}, {}}, thisOne{"this build", {}, {}, {}};
+    for (int round = 0; round < rounds; ++round) {
+        theOther.add(doorDisplay(screen, Transport::Pty, false, other, doorCpu));
+        thisOne.add(doorDisplay(screen, Transport::Pty, false, {}, doorCpu));
+    }
+    for (Runs* runs : {&theOther, &thisOne}) {
+        ReportBenchMedian(std::string("screen display to a caller on pty, ") + runs->name, runs->rates, "MB/s");
+        ReportBenchMedian(std::string("screen display to a caller on pty, ") + runs->name + ", CPU", runs->cpu,
+                          "CPU-s/MB");
+    }
 }
 
 } // namespace
 
-// With arguments, only the parts named: display, firstpage, nodes.
+// With arguments, only the parts named: display, firstpage, nodes; or
+// "profile FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
+// READER-CPU]", which are not part of the table.
 int main(int argc, char** argv)
 {
     std::vector<std::string> parts(argv + 1, argv + argc);
+    if (parts.size() == 2 && parts[0] == "profile") {
+        profileOneByte(parts[1]);
+        return 0;
+    }
+    if ((parts.size() == 3 || parts.size() == 5) && parts[0] == "compare") {   // OTHER ROUNDS [DOOR-CPU READER-CPU]
+        bool pinned = parts.size() == 5;
+        compareWith(parts[1], std::stoi(parts[2]), pinned ? std::stoi(parts[3]) : -1, pinned ? std::stoi(parts[4]) : -1);
+        return 0;
+    }
+    if (parts.size() == 1 && parts[0] == "floor-once") {   // for a profiler run of the floor alone
+        std::string screen = LargeScreen(NodeScreenBytes);
+        screen.pop_back();
+        StreamRun run = floorDisplay(screen, Transport::Pty);
+        std::fprintf(stderr, "%.1f ns CPU a byte\n", 1e3 * run.cpuPerMegabyte());
+        std::printf("%zu\n", run.bytes);
+        return 0;
+    }
     auto wanted = [&](const char* part) { return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end(); };
     if (wanted("display"))
         measureDisplays();
     if (wanted("firstpage"))
         measureFirstPages();
     if (wanted("nodes"))
-        measureFiftyNodes();
+        measureNodes();
     return 0;
 }

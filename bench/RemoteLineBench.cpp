@@ -3,6 +3,7 @@
 // the CPU the door uses while a connected caller sits still.
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -21,17 +22,23 @@ constexpr int CpuSampleMs = 5000;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Write system calls a process has made so far.
-long writeCalls(pid_t pid)
+// A counter of a process from one of its /proc files ("io", "status").
+long processCounter(pid_t pid, const char* file, const std::string& counter)
 {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::ifstream io("/proc/" + std::to_string(pid) + "/" + file);
     std::string name;
-    long value = 0;
-    while (io >> name >> value)
-        if (name == "syscw:")
+    while (io >> name) {
+        if (name == counter) {
+            long value = -1;
+            io >> value;
             return value;
+        }
+    }
     return -1;
 }
+
+// Write system calls a process has made so far.
+long writeCalls(pid_t pid) { return processCounter(pid, "io", "syscw:"); }
 
 // Waits until marker arrives, looking only at what is new each time (the
 // stream grows to megabytes).
@@ -83,6 +90,39 @@ double cpuWhileCallerWaits(DoorUnderTest& door)
     auto start = Clock::now();
     door.waitUntil([] { return false; }, CpuSampleMs);
     return (ProcessCpuSeconds(door.pid()) - before) / secondsSince(start);
+}
+
+// How often a door idle at its pulsing prompt wakes (sleeps it ends, in
+// ppoll or anywhere), reads (every read there finds nothing: the caller
+// types nothing) and writes, per second.
+struct Wakes {
+    double wakes = 0, reads = 0, writes = 0;
+};
+
+Wakes wakesAtPulsingPrompt()
+{
+    PeerSetup setup = StandardSetup();
+    setup.config.PromptEffect = 0;
+    setup.config.PromptDelay = 120;
+    DoorUnderTest door(Transport::Pty, setup);
+    if (!door.start() || !door.waitForCaller(RipQuery))
+        throw std::runtime_error("the door did not start");
+    door.caller().type("RIPSCRIP015400");
+    if (!door.waitForCaller(Prompt))
+        throw std::runtime_error("no prompt");
+    door.readUntilQuiet(50, 500);
+    auto counters = [&] {
+        return std::array<long, 3>{processCounter(door.pid(), "status", "voluntary_ctxt_switches:"),
+                                   processCounter(door.pid(), "io", "syscr:"), writeCalls(door.pid())};
+    };
+    auto before = counters();
+    auto start = Clock::now();
+    door.waitUntil([] { return false; }, CpuSampleMs);
+    auto after = counters();
+    double seconds = secondsSince(start);
+    door.caller().hangUp();
+    door.waitExit();
+    return {(after[0] - before[0]) / seconds, (after[1] - before[1]) / seconds, (after[2] - before[2]) / seconds};
 }
 
 PeerSetup promptSetup(uint8_t effect, uint16_t delay)
@@ -138,6 +178,11 @@ int main()
 
     ReportBenchResult("CPU, caller connected, at the pulsing prompt (delay 120 ms)", 100 * cpuAtPrompt(0, 120),
                       "% of a core");
+    Wakes wakes = wakesAtPulsingPrompt();
+    ReportBenchResult("at the pulsing prompt (delay 120 ms): wakes", wakes.wakes, "per second");
+    ReportBenchResult("at the pulsing prompt (delay 120 ms): reads (none has anything to read)", wakes.reads,
+                      "per second");
+    ReportBenchResult("at the pulsing prompt (delay 120 ms): writes", wakes.writes, "per second");
     ReportBenchResult("CPU, caller connected, at a steady prompt without delay", 100 * cpuAtPrompt(1, 0),
                       "% of a core");
     ReportBenchResult("CPU, caller connected, in a key wait (screen held by Ctrl-S)", 100 * cpuInKeyWait(screen),

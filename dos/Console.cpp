@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "machine/Clock.h"
@@ -95,7 +96,6 @@ constexpr unsigned EmptyPollsOfAKeyWait = 8;
 // flood long past does not keep a later wait from giving time back.
 constexpr uint64_t UnreadSerialBytesLimit = 65536;
 
-constexpr int64_t LongestDelaySleepUs = 50000;
 
 // From now to the start of the given tick of the monotonic millisecond clock.
 int64_t microsecondsUntilTick(uint64_t tickMs)
@@ -333,12 +333,13 @@ void Delay(unsigned milliseconds)
         RunServicePoints();
         return;
     }
-    // The delay ends at the millisecond tick its length names, and each
+    // The delay ends at the millisecond tick its length names, and its
     // sleep ends there too, not a whole millisecond later: a loop of short
-    // delays takes what its delays say.
+    // delays takes what its delays say. It is one wait, which also wakes
+    // for the line and the terminal (served, then slept on to the end).
     uint64_t deadline = MonotonicMs() + milliseconds;
     for (uint64_t now = MonotonicMs(); now < deadline; now = MonotonicMs()) {
-        IdleWaitMicroseconds(static_cast<int>(std::min(microsecondsUntilTick(deadline), LongestDelaySleepUs)));
+        IdleWaitMicroseconds(static_cast<int>(std::min<int64_t>(microsecondsUntilTick(deadline), INT32_MAX)));
         KeyboardHasKey();
     }
 }

@@ -21,6 +21,10 @@ using Clock = CoarseClock;
 // After a read that found nothing, the descriptor is not asked again for a
 // moment: the virtual PC polls at every port access.
 constexpr std::chrono::microseconds ReadRetryInterval{200};
+// After an idle wait found nothing to read, the descriptor is not asked for
+// this long (the foreground's drawing between two waits): input that comes
+// meanwhile wakes the next wait at once.
+constexpr std::chrono::milliseconds QuietInterval{5};
 
 // Raw bytes read at once (telnet may shrink them).
 constexpr std::size_t ReadChunk = 512;
@@ -113,6 +117,7 @@ void DescriptorLine::restoreDescriptors()
 
 void DescriptorLine::markGone()
 {
+    settleRoom();
     gone_ = true;
     announceNews();   // carrier drops
     batch_.clear();
@@ -162,6 +167,7 @@ void DescriptorLine::startBatch()
 
 void DescriptorLine::queueForPeer(const uint8_t* bytes, std::size_t count)
 {
+    settleRoom();
     if (gone_)
         return;
     if (written_ == batch_.size())
@@ -169,6 +175,27 @@ void DescriptorLine::queueForPeer(const uint8_t* bytes, std::size_t count)
     batch_.insert(batch_.end(), bytes, bytes + count);
     if (pendingOutput() >= FlushThreshold)
         announceNews();
+}
+
+void DescriptorLine::settleRoom()
+{
+    if (std::size_t unused = closeRoom())
+        batch_.resize(batch_.size() - unused);
+}
+
+// The bytes after this one up to the one that makes the batch due are put
+// straight into it: that one comes through send again, and announces it.
+void DescriptorLine::openRoomToThreshold()
+{
+    std::size_t pending = pendingOutput();
+    if (telnet_ || pending + 1 >= FlushThreshold)
+        return;
+    std::size_t room = FlushThreshold - 1 - pending;
+    std::size_t size = batch_.size();
+    if (size + room > batch_.capacity())
+        return;   // the room must never move the batch
+    batch_.resize(size + room);
+    openRoom(batch_.data() + size, batch_.data() + size + room);
 }
 
 // The byte path of a plain line: one append, the clock read once a batch.
@@ -179,10 +206,12 @@ void DescriptorLine::queueByte(uint8_t byte)
     batch_.push_back(byte);
     if (batch_.size() - written_ == FlushThreshold)
         announceNews();
+    openRoomToThreshold();
 }
 
 bool DescriptorLine::send(uint8_t byte)
 {
+    settleRoom();
     if (gone_)
         return true;
     if (pendingOutput() >= BatchLimit)
@@ -194,7 +223,7 @@ bool DescriptorLine::send(uint8_t byte)
     return true;
 }
 
-std::size_t DescriptorLine::pendingOutput() const { return batch_.size() - written_; }
+std::size_t DescriptorLine::pendingOutput() const { return batch_.size() - roomLeft() - written_; }
 
 bool DescriptorLine::writeSome()
 {
@@ -222,6 +251,7 @@ bool DescriptorLine::writeSome()
 
 void DescriptorLine::flush(bool force)
 {
+    settleRoom();
     std::size_t pending = pendingOutput();
     if (pending == 0)
         return;
@@ -236,6 +266,7 @@ void DescriptorLine::flush(bool force)
 
 void DescriptorLine::waitWritable(int ms)
 {
+    settleRoom();
     if (pendingOutput() == 0 || gone_ || output_ < 0)
         return;
     WaitForDescriptor(output_, POLLOUT, ms);
@@ -262,6 +293,8 @@ ModemLines DescriptorLine::modemLines()
 }
 
 int DescriptorLine::inputDescriptor() const { return gone_ ? -1 : input_; }
+
+void DescriptorLine::inputQuiet() { nextReadAttempt_ = Clock::now() + QuietInterval; }
 
 void DescriptorLine::inputReadable()
 {

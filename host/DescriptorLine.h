@@ -31,6 +31,7 @@ public:
     ModemLines modemLines() override;
     int inputDescriptor() const override;
     void inputReadable() override;
+    void inputQuiet() override;
     bool isControllingTerminal() const override { return controllingTerminal_; }
     void hangUp() override { markGone(); }
 
@@ -66,6 +67,9 @@ protected:
 private:
     void queueForPeer(const uint8_t* bytes, std::size_t count);
     void queueByte(uint8_t byte);
+    // The batch as long as what put filled of the room, the room closed.
+    void settleRoom();
+    void openRoomToThreshold();
     void startBatch();
     bool writeSome();   // false when the host takes nothing now
     void restoreDescriptors();

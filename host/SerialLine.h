@@ -51,6 +51,9 @@ public:
     // An idle wait found the input descriptor readable: the next receive
     // reads it, whenever it last found nothing.
     virtual void inputReadable() {}
+    // An idle wait has just found the input descriptor with nothing to
+    // read: the receives right after it need not ask.
+    virtual void inputQuiet() {}
 
     // Reads at most room bytes of what has arrived. Returns how many.
     virtual std::size_t receive(uint8_t* into, std::size_t room) = 0;
@@ -59,6 +62,17 @@ public:
     // (the byte was not taken). A line whose connection is gone takes and
     // drops every byte, so that nothing waits on it for ever.
     virtual bool send(uint8_t byte) = 0;
+
+    // What send does, with no call while the line has opened room in its
+    // batch that nothing needs to look at (no flush due, no limit near).
+    bool put(uint8_t byte)
+    {
+        if (roomNext_ != roomEnd_) {
+            *roomNext_++ = byte;
+            return true;
+        }
+        return send(byte);
+    }
 
     // Hands the batch to the host as far as it takes it now when the batch
     // is due (large, old or full); with force, whenever it holds anything.
@@ -128,7 +142,24 @@ protected:
             news_->listener();
     }
 
+    // Room in the batch that put fills straight: [next, end).
+    void openRoom(uint8_t* next, uint8_t* end)
+    {
+        roomNext_ = next;
+        roomEnd_ = end;
+    }
+    // Closes the room; returns how much of it put did not fill.
+    std::size_t closeRoom()
+    {
+        std::size_t unused = static_cast<std::size_t>(roomEnd_ - roomNext_);
+        roomNext_ = roomEnd_ = nullptr;
+        return unused;
+    }
+    std::size_t roomLeft() const { return static_cast<std::size_t>(roomEnd_ - roomNext_); }
+
 private:
+    uint8_t* roomNext_ = nullptr;
+    uint8_t* roomEnd_ = nullptr;
     struct News {
         bool pending = true;
         void (*listener)() = nullptr;

@@ -235,6 +235,8 @@ void Terminal::pollKeys(const std::function<void(HostKey)>& deliver)
         s.keys->flushStale(MonotonicMilliseconds(), deliver);
 }
 
+bool Terminal::holdsPartialKey() const { return state_->open && state_->keys->holdsPartialSequence(); }
+
 int Terminal::inputDescriptor() const { return state_->input; }
 
 void Terminal::restore()

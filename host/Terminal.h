@@ -56,6 +56,9 @@ public:
     // Reads what the terminal has sent without blocking and delivers the
     // decoded keys; a lone Esc is delivered once no more bytes follow it.
     void pollKeys(const std::function<void(HostKey)>& deliver);
+    // Bytes of a key are held until more follow or they are old enough to
+    // stand alone (a lone Esc): pollKeys must be called again to settle them.
+    bool holdsPartialKey() const;
 
     // The descriptor an idle wait watches for keys.
     int inputDescriptor() const;

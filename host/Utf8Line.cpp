@@ -80,7 +80,7 @@ std::string Utf8Line::encode(uint8_t byte)
 bool Utf8Line::handOverPending()
 {
     std::size_t taken = 0;
-    while (taken < pending_.size() && inner_->send(static_cast<uint8_t>(pending_[taken])))
+    while (taken < pending_.size() && inner_->put(static_cast<uint8_t>(pending_[taken])))
         ++taken;
     pending_.erase(0, taken);
     return pending_.empty();

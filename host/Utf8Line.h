@@ -39,6 +39,7 @@ public:
     bool isControllingTerminal() const override { return inner_->isControllingTerminal(); }
     void hangUp() override { inner_->hangUp(); }
     void inputReadable() override { inner_->inputReadable(); }
+    void inputQuiet() override { inner_->inputQuiet(); }
 
 private:
     enum class Sequence { None, Escape, EscapeIntermediate, ControlSequence };

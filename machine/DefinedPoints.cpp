@@ -24,6 +24,7 @@ struct Entry {
 struct IdleDescriptor {
     int fd = -1;
     bool woke = false;   // an idle wait found it readable; not taken yet
+    bool quiet = false;  // the last idle wait found nothing to read; not taken yet
 };
 
 // The registries are never destroyed: devices held in other statics (the
@@ -106,6 +107,20 @@ void walk(PointKind kind)
         deliverInterrupts();
 }
 
+// An access point with no news: a raised line goes straight to its
+// handler, with no walk of the devices. The handler's own accesses are no
+// points, as in a walk.
+void deliverRaised()
+{
+    if (accessPoints.walking)
+        return;
+    accessPoints.walking = true;
+    struct Guard {
+        ~Guard() { accessPoints.walking = false; }
+    } guard;
+    deliverInterrupts();
+}
+
 void servePoint(PointKind kind)
 {
     walk(kind);
@@ -140,12 +155,15 @@ void blockOnHost(int maxMicroseconds)
     int64_t before = steadyMicroseconds();
     int ready = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
     sleptSinceIdleCallUs += steadyMicroseconds() - before;
-    if (ready <= 0)
+    // Interrupted by a signal, the wait has not looked at the descriptors.
+    if (ready < 0)
         return;
-    for (const pollfd& fd : fds)
-        if (fd.revents != 0)
-            if (IdleDescriptor* entry = findIdleDescriptor(fd.fd))
-                entry->woke = true;
+    for (const pollfd& fd : fds) {
+        if (IdleDescriptor* entry = findIdleDescriptor(fd.fd)) {
+            entry->quiet = fd.revents == 0;
+            entry->woke = entry->woke || fd.revents != 0;
+        }
+    }
 }
 
 } // namespace
@@ -195,16 +213,15 @@ void ServeBusyAccessPoint()
         RunServicePoints();
         return;
     }
-    PointKind kind = accessPoints.news || accessPoints.polls != 0 ? PointKind::Access : PointKind::Interrupt;
+    bool news = accessPoints.news || accessPoints.polls != 0;
     accessPoints.news = false;
     accessPoints.interruptRaised = false;
-    // A line raised and lowered again since the last point (the handler's
-    // own accesses) leaves nothing to deliver: the walk would find nothing.
-    if (kind == PointKind::Interrupt && !(interruptDelivery.needsWatching && interruptDelivery.needsWatching())) {
-        CheckPendingSignal();
+    if (news) {
+        servePoint(PointKind::Access);
         return;
     }
-    servePoint(kind);
+    deliverRaised();
+    CheckPendingSignal();
 }
 
 void SetInterruptDelivery(InterruptDelivery delivery) { interruptDelivery = delivery; }
@@ -277,6 +294,15 @@ bool TakeDescriptorWoke(int fd)
     if (!entry || !entry->woke)
         return false;
     entry->woke = false;
+    return true;
+}
+
+bool TakeDescriptorQuiet(int fd)
+{
+    IdleDescriptor* entry = findIdleDescriptor(fd);
+    if (!entry || !entry->quiet)
+        return false;
+    entry->quiet = false;
     return true;
 }
 

@@ -19,8 +19,9 @@
 
 namespace pc {
 
+// The devices are served at these; at an access point without news only a
+// raised interrupt line may be due, and it is delivered with no walk.
 enum class PointKind {
-    Interrupt,   // an access point where only a raised interrupt line may be due
     Access,      // an access point after a device marked news
     Full,        // a wait, an idle call, or the periodic look at the host
 };
@@ -44,10 +45,9 @@ void RunServicePoints();
 // point, after the devices have been served (and before the polls run),
 // deliver hands the CPU what may be delivered now and says whether a line
 // is still raised or a source must be asked (the next point must look
-// again); needsWatching says the same without delivering.
+// again).
 struct InterruptDelivery {
     bool (*deliver)() = nullptr;
-    bool (*needsWatching)() = nullptr;
 };
 void SetInterruptDelivery(InterruptDelivery delivery);
 
@@ -124,6 +124,9 @@ uint64_t IdleWaitCount();
 // True once after an idle wait found the descriptor readable (it stays
 // marked until taken, however many waits see it).
 bool TakeDescriptorWoke(int fd);
+// True once after the last idle wait watched the descriptor and found it
+// with nothing to read: whoever reads it need not ask it now.
+bool TakeDescriptorQuiet(int fd);
 
 // Draws what changed on the sysop's terminal (no-op without one). Called at
 // the defined points; force draws even between the usual intervals.

@@ -152,7 +152,7 @@ void ResetInterruptControllers()
     controllers.sources.clear();
     controllers.boards.clear();
     AttachIoDevice(&controllers);
-    SetInterruptDelivery({DeliverPendingInterrupts, InterruptsNeedWatching});
+    SetInterruptDelivery({DeliverPendingInterrupts});
 }
 
 void ConnectIrqSource(IrqSource source)

@@ -12,13 +12,19 @@ std::vector<IoDevice*>& devices()
     return attached;
 }
 
+void decode(std::size_t port, IoDevice* device)
+{
+    decodedPorts[port] = device;
+    decodedUarts[port] = dynamic_cast<Uart8250*>(device);
+}
+
 void rebuildPortTable()
 {
     for (std::size_t port = 0; port < DecodedPorts; ++port) {
-        decodedPorts[port] = nullptr;
+        decode(port, nullptr);
         for (IoDevice* device : devices()) {
             if (device->claims(static_cast<uint16_t>(port))) {
-                decodedPorts[port] = device;
+                decode(port, device);
                 break;
             }
         }
@@ -43,7 +49,7 @@ void AttachIoDevice(IoDevice* device)
     // Devices attached earlier keep the ports they claim.
     for (std::size_t port = 0; port < DecodedPorts; ++port)
         if (!decodedPorts[port] && device->claims(static_cast<uint16_t>(port)))
-            decodedPorts[port] = device;
+            decode(port, device);
 }
 
 void DetachIoDevice(IoDevice* device)

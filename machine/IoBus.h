@@ -5,16 +5,10 @@
 #include <cstdint>
 
 #include "machine/DefinedPoints.h"
+#include "machine/IoDevice.h"
+#include "machine/Uart8250.h"
 
 namespace pc {
-
-class IoDevice {
-public:
-    virtual ~IoDevice() = default;
-    virtual bool claims(uint16_t port) const = 0;
-    virtual uint8_t read(uint16_t port) = 0;
-    virtual void write(uint16_t port, uint8_t value) = 0;
-};
 
 // Devices stay owned by whoever attached them.
 void AttachIoDevice(IoDevice* device);
@@ -24,6 +18,9 @@ void DetachIoDevice(IoDevice* device);
 // filled as devices attach; the few above are searched.
 constexpr std::size_t DecodedPorts = 0x400;
 inline IoDevice* decodedPorts[DecodedPorts] = {};
+// The same ports where a UART answers: the chip's class is final, so its
+// registers are reached with no virtual call.
+inline Uart8250* decodedUarts[DecodedPorts] = {};
 IoDevice* DeviceAbove(uint16_t port);
 
 inline IoDevice* DeviceFor(uint16_t port) { return port < DecodedPorts ? decodedPorts[port] : DeviceAbove(port); }
@@ -31,13 +28,17 @@ inline IoDevice* DeviceFor(uint16_t port) { return port < DecodedPorts ? decoded
 [[gnu::always_inline]] inline uint8_t InPort(uint16_t port)   // an unclaimed port reads FFh
 {
     ServeAccessPoint();
+    if (port < DecodedPorts && decodedUarts[port])
+        return decodedUarts[port]->read(port);
     IoDevice* device = DeviceFor(port);
     return device ? device->read(port) : 0xFF;
 }
 
 [[gnu::always_inline]] inline void OutPort(uint16_t port, uint8_t value)
 {
-    if (IoDevice* device = DeviceFor(port))
+    if (port < DecodedPorts && decodedUarts[port])
+        decodedUarts[port]->write(port, value);
+    else if (IoDevice* device = DeviceFor(port))
         device->write(port, value);
     ServeAccessPoint();
 }

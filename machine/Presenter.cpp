@@ -96,10 +96,17 @@ void readTerminalKeysNow()
 
 void pollTerminalKeys(uint64_t now)
 {
-    if (!TakeDescriptorWoke(presenter.terminal->inputDescriptor()) &&
-        now - presenter.lastKeyReadMs < TerminalReadIntervalMs)
+    int fd = presenter.terminal->inputDescriptor();
+    if (TakeDescriptorWoke(fd)) {
+        readTerminalKeysNow();
         return;
-    readTerminalKeysNow();
+    }
+    // An idle wait has just found no key waiting; the bytes of one held
+    // back (a lone Esc so far) still need the reads that settle them.
+    if (TakeDescriptorQuiet(fd) && !presenter.terminal->holdsPartialKey())
+        presenter.lastKeyReadMs = now;
+    if (now - presenter.lastKeyReadMs >= TerminalReadIntervalMs)
+        readTerminalKeysNow();
 }
 
 void presentAt(uint64_t now, bool force)

@@ -10,6 +10,7 @@
 #include "machine/Environment.h"
 #include "machine/ExitReports.h"
 #include "machine/InheritedLines.h"
+#include "machine/IoBus.h"
 #include "machine/InterruptController.h"
 #include "machine/DefinedPoints.h"
 
@@ -82,8 +83,6 @@ std::unique_ptr<host::SerialLine> openLineOf(int index)
 // points deliver the interrupts they raise).
 void serviceAll(PointKind kind)
 {
-    if (kind == PointKind::Interrupt)
-        return;
     for (auto& port : ports)
         if (port && (kind == PointKind::Full || port->wantsService()))
             port->service();

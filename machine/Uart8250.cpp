@@ -64,19 +64,6 @@ Uart8250::~Uart8250() = default;
 
 bool Uart8250::claims(uint16_t port) const { return port >= base_ && port < base_ + 8; }
 
-inline uint8_t Uart8250::pendingIdentification() const
-{
-    // Line status errors never arise: the wire neither overruns nor garbles.
-    uint8_t active = interruptEnable_ & pendingConditions();
-    if (active & ReceivedDataInterrupt)
-        return ReceivedDataPending;
-    if (active & HoldingEmptyInterrupt)
-        return HoldingEmptyPending;
-    if (active & ModemStatusInterrupt)
-        return ModemStatusPending;
-    return NoInterruptPending;
-}
-
 bool Uart8250::plugIn()
 {
     line_ = opener_ ? opener_() : nullptr;
@@ -95,7 +82,7 @@ bool Uart8250::plugIn()
 // interrupt, modem status deltas) change what the chip raises, and the
 // first access, which plugs the line in; the others leave the IRQ output
 // as it is.
-uint8_t Uart8250::read(uint16_t port)
+uint8_t Uart8250::readRegister(uint16_t port)
 {
     if (plug_ != Plug::Plugged)
         return readUnplugged(port);
@@ -104,9 +91,9 @@ uint8_t Uart8250::read(uint16_t port)
     case Data: {
         if (divisorLatch())
             return static_cast<uint8_t>(divisor_);
-        bool wasReady = dataReady_;
+        bool wasReady = dataReady();
         value = readReceiver();
-        if (!wasReady && !dataReady_)
+        if (!wasReady && !dataReady())
             return value;
         break;
     }
@@ -140,12 +127,6 @@ uint8_t Uart8250::readUnplugged(uint16_t port)
     uint8_t value = plugged() ? read(port) : 0xFF;
     refreshRaised();
     return value;
-}
-
-void Uart8250::write(uint16_t port, uint8_t value)
-{
-    writeRegister(port, value);
-    refreshRaised();
 }
 
 void Uart8250::writeRegister(uint16_t port, uint8_t value)
@@ -189,9 +170,9 @@ void Uart8250::wireInterrupt(uint8_t* raised, uint8_t bit)
 uint8_t Uart8250::readReceiver()
 {
     uint8_t value = receiver_;
-    if (dataReady_)
+    if (dataReady())
         ++workCounters.serialBytesReceived;
-    dataReady_ = false;
+    conditions_ &= static_cast<uint8_t>(~ReceivedDataInterrupt);
     loadReceiver();
     return value;
 }
@@ -200,21 +181,8 @@ uint8_t Uart8250::readIdentification()
 {
     uint8_t value = pendingIdentification();
     if (value == HoldingEmptyPending)
-        transmitterInterrupt_ = false;
+        conditions_ &= static_cast<uint8_t>(~HoldingEmptyInterrupt);
     return value;
-}
-
-uint8_t Uart8250::readLineStatus()
-{
-    uint8_t status = 0;
-    if (dataReady_)
-        status |= DataReady;
-    if (!holdingFull_) {
-        status |= HoldingEmpty;
-        if (line_->pendingOutput() == 0)
-            status |= TransmitterIdle;
-    }
-    return status;
 }
 
 uint8_t Uart8250::readModemStatus()
@@ -233,33 +201,6 @@ uint8_t Uart8250::readModemStatus()
         ctsLowReads_ = 0;
     }
     return value;
-}
-
-void Uart8250::transmit(uint8_t value)
-{
-    // A write over a byte the line has not taken yet replaces it, as the
-    // chip's register would: the program did not wait for THRE.
-    holding_ = value;
-    holdingFull_ = true;
-    transmitterInterrupt_ = false;
-    pushTransmitter();
-}
-
-void Uart8250::pushTransmitter()
-{
-    if (holdingFull_ && line_->send(holding_)) {
-        holdingFull_ = false;
-        transmitterInterrupt_ = true;
-        busyPolls_ = 0;
-    }
-}
-
-void Uart8250::setInterruptEnable(uint8_t value)
-{
-    interruptEnable_ = value;
-    // Enabling the transmitter interrupt with the register empty raises it.
-    if ((value & HoldingEmptyInterrupt) && !holdingFull_)
-        transmitterInterrupt_ = true;
 }
 
 void Uart8250::setLineControl(uint8_t value)
@@ -332,11 +273,11 @@ void Uart8250::takeInput()
 
 void Uart8250::loadReceiver()
 {
-    if (dataReady_ || receiveQueue_.empty())
+    if (dataReady() || receiveQueue_.empty())
         return;
     receiver_ = receiveQueue_.front();
     receiveQueue_.pop_front();
-    dataReady_ = true;
+    conditions_ |= ReceivedDataInterrupt;
 }
 
 void Uart8250::followModemLines()
@@ -373,8 +314,12 @@ void Uart8250::service()
     if (plug_ != Plug::Plugged)
         return;
     line_->takeNews();
-    if (idleDescriptor_ >= 0 && TakeDescriptorWoke(idleDescriptor_))
-        line_->inputReadable();
+    if (idleDescriptor_ >= 0) {
+        if (TakeDescriptorWoke(idleDescriptor_))
+            line_->inputReadable();
+        else if (TakeDescriptorQuiet(idleDescriptor_))
+            line_->inputQuiet();
+    }
     takeInput();
     loadReceiver();
     pushTransmitter();

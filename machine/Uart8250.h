@@ -23,7 +23,8 @@
 #include <string>
 
 #include "host/SerialLine.h"
-#include "machine/IoBus.h"
+#include "machine/DefinedPoints.h"
+#include "machine/IoDevice.h"
 #include "machine/UartRegisters.h"
 
 namespace pc {
@@ -41,8 +42,54 @@ public:
     Uart8250& operator=(const Uart8250&) = delete;
 
     bool claims(uint16_t port) const override;
-    uint8_t read(uint16_t port) override;
-    void write(uint16_t port, uint8_t value) override;
+    // The registers one byte's path uses are answered here, inline where
+    // the port bus reaches the chip; the others in readRegister and write.
+    [[gnu::always_inline]] uint8_t read(uint16_t port) override
+    {
+        if (plug_ == Plug::Plugged && !divisorLatch()) {
+            switch (port - base_) {
+            case uart::InterruptEnable:
+                return interruptEnable_;
+            case uart::Identification:
+                if (uint8_t value = pendingIdentification(); value != uart::HoldingEmptyPending)
+                    return value;
+                conditions_ &= static_cast<uint8_t>(~uart::HoldingEmptyInterrupt);
+                refreshRaised();
+                return uart::HoldingEmptyPending;
+            case uart::ModemStatus:
+                // Clear-to-send up and nothing changed: nothing to take, nothing to pause for.
+                if ((modemStatus_ & (uart::ClearToSend | uart::ModemStatusChanges)) == uart::ClearToSend) {
+                    ctsLowReads_ = 0;
+                    return modemStatus_;
+                }
+                break;
+            case uart::LineStatus:
+                return readLineStatus();
+            default:
+                break;
+            }
+        }
+        return readRegister(port);
+    }
+    [[gnu::always_inline]] void write(uint16_t port, uint8_t value) override
+    {
+        if (plug_ == Plug::Plugged && !divisorLatch()) {
+            switch (port - base_) {
+            case uart::Data:
+                transmit(value);
+                refreshRaised();
+                return;
+            case uart::InterruptEnable:
+                setInterruptEnable(value & 0x0F);
+                refreshRaised();
+                return;
+            default:
+                break;
+            }
+        }
+        writeRegister(port, value);
+        refreshRaised();
+    }
 
     // At the defined points: takes what the line received, hands output
     // to it, follows its modem lines.
@@ -81,6 +128,7 @@ private:
     // The line is opened at the first register access.
     bool plugged() { return plug_ == Plug::Plugged || (plug_ == Plug::NotYet && plugIn()); }
     bool plugIn();
+    uint8_t readRegister(uint16_t port);
     uint8_t readUnplugged(uint16_t port);
     void writeRegister(uint16_t port, uint8_t value);
     // After every register access that may change it and every service:
@@ -94,9 +142,7 @@ private:
     // The enable bits whose condition holds now (line status never does).
     uint8_t pendingConditions() const
     {
-        return static_cast<uint8_t>((dataReady_ ? uart::ReceivedDataInterrupt : 0) |
-                                    (transmitterInterrupt_ ? uart::HoldingEmptyInterrupt : 0) |
-                                    ((modemStatus_ & uart::ModemStatusChanges) ? uart::ModemStatusInterrupt : 0));
+        return static_cast<uint8_t>(conditions_ | ((modemStatus_ & uart::ModemStatusChanges) ? uart::ModemStatusInterrupt : 0));
     }
     void publishRaised()
     {
@@ -107,15 +153,59 @@ private:
         if (wantsService())
             MarkNews();
     }
+    bool dataReady() const { return conditions_ & uart::ReceivedDataInterrupt; }
     bool divisorLatch() const { return (lineControl_ & uart::DivisorLatchAccess) != 0; }
-    uint8_t pendingIdentification() const;
+    uint8_t pendingIdentification() const
+    {
+        // Line status errors never arise: the wire neither overruns nor garbles.
+        uint8_t active = interruptEnable_ & pendingConditions();
+        if (active & uart::ReceivedDataInterrupt)
+            return uart::ReceivedDataPending;
+        if (active & uart::HoldingEmptyInterrupt)
+            return uart::HoldingEmptyPending;
+        if (active & uart::ModemStatusInterrupt)
+            return uart::ModemStatusPending;
+        return uart::NoInterruptPending;
+    }
     uint8_t readReceiver();
     uint8_t readIdentification();
-    uint8_t readLineStatus();
+    uint8_t readLineStatus()
+    {
+        uint8_t status = 0;
+        if (dataReady())
+            status |= uart::DataReady;
+        if (!holdingFull_) {
+            status |= uart::HoldingEmpty;
+            if (line_->pendingOutput() == 0)
+                status |= uart::TransmitterIdle;
+        }
+        return status;
+    }
     uint8_t readModemStatus();
-    void transmit(uint8_t value);
-    void pushTransmitter();
-    void setInterruptEnable(uint8_t value);
+    void transmit(uint8_t value)
+    {
+        // A write over a byte the line has not taken yet replaces it, as the
+        // chip's register would: the program did not wait for THRE.
+        holding_ = value;
+        holdingFull_ = true;
+        conditions_ &= static_cast<uint8_t>(~uart::HoldingEmptyInterrupt);
+        pushTransmitter();
+    }
+    void pushTransmitter()
+    {
+        if (holdingFull_ && line_->put(holding_)) {
+            holdingFull_ = false;
+            conditions_ |= uart::HoldingEmptyInterrupt;
+            busyPolls_ = 0;
+        }
+    }
+    void setInterruptEnable(uint8_t value)
+    {
+        interruptEnable_ = value;
+        // Enabling the transmitter interrupt with the register empty raises it.
+        if ((value & uart::HoldingEmptyInterrupt) && !holdingFull_)
+            conditions_ |= uart::HoldingEmptyInterrupt;
+    }
     void setLineControl(uint8_t value);
     void setModemControl(uint8_t value);
     void waitForCaller();
@@ -131,11 +221,13 @@ private:
     std::unique_ptr<host::SerialLine> line_;
 
     uint8_t receiver_ = 0;
-    bool dataReady_ = false;
     uint8_t holding_ = 0;
     bool holdingFull_ = false;       // the line has not taken the byte yet
     bool inputHeldBack_ = false;     // the receive queue had no room at the last service
-    bool transmitterInterrupt_ = false;
+    // The received-data and transmitter conditions, as their interrupt
+    // enable bits: kept where they change, so that what the chip raises is
+    // one mask away.
+    uint8_t conditions_ = 0;
     uint8_t interruptEnable_ = 0;
     uint8_t lineControl_ = 0;
     uint8_t modemControl_ = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dos/Console.h"
+#include "machine/Clock.h"
+#include "machine/DefinedPoints.h"
 #include "machine/Keyboard.h"
 #include "tests/support/TestMachine.h"
 
@@ -113,6 +115,19 @@ TEST_F(ConsoleTest, DelayAdvancesTheTestClock)
     uint64_t before = MonotonicMs();
     console::Delay(250);
     EXPECT_EQ(MonotonicMs() - before, 250u);
+}
+
+// On the host's clock a delay with nothing arriving is one sleep, not a
+// sleep in slices: an idle door wakes as often as its own delays end.
+TEST_F(ConsoleTest, DelayOnTheHostClockSleepsOnceWhenNothingArrives)
+{
+    UseHostClock();
+    uint64_t waitsBefore = IdleWaitCount();
+    uint64_t before = MonotonicMs();
+    console::Delay(120);
+    EXPECT_GE(MonotonicMs() - before, 120u);
+    EXPECT_EQ(IdleWaitCount() - waitsBefore, 1u);
+    testing_support::BootTestMachine();
 }
 
 } // namespace

@@ -27,4 +27,28 @@ TEST(WokenDescriptorTest, ADescriptorThatKeepsWakingIsNotedOnce)
     testing_support::BootTestMachine();
 }
 
+// The wait that found nothing says so once, so that the line it watched is
+// not read right after it; a wait that finds input says that instead.
+TEST(WokenDescriptorTest, AWaitThatFoundNothingToReadSaysSoOnce)
+{
+    testing_support::BootTestMachine();
+    pc::UseHostClock();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    pc::AddIdleDescriptor(ends[0]);
+    pc::IdleWait(1);
+    EXPECT_FALSE(pc::TakeDescriptorWoke(ends[0]));
+    EXPECT_TRUE(pc::TakeDescriptorQuiet(ends[0]));
+    EXPECT_FALSE(pc::TakeDescriptorQuiet(ends[0])) << "noted more than once";
+
+    ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    pc::IdleWait(1);
+    EXPECT_FALSE(pc::TakeDescriptorQuiet(ends[0])) << "quiet though the wait found input";
+    EXPECT_TRUE(pc::TakeDescriptorWoke(ends[0]));
+    pc::RemoveIdleDescriptor(ends[0]);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    testing_support::BootTestMachine();
+}
+
 } // namespace

@@ -197,7 +197,13 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>("kestriva")};
+    std::vector<char*> argv;
+    for (std::string& part : wrapper_)
+        argv.push_back(part.data());
+    if (!wrapper_.empty())
+        argv.push_back(program.data());
+    else
+        argv.push_back(const_cast<char*>("kestriva"));
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -244,7 +250,7 @@ void DoorUnderTest::spawn(const std::vector<std::pair<std::string, std::string>>
             ::_exit(125);
         if (beforeExec_)
             beforeExec_();
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(wrapper_.empty() ? program.c_str() : wrapper_.front().c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     pid_ = child;

@@ -72,6 +72,11 @@ public:
     // once its standard descriptors are set (signal dispositions, other
     // descriptors). The step may only make system calls.
     void beforeExec(std::function<void()> step) { beforeExec_ = std::move(step); }
+    // Before start: a program the door runs under (a profiler, with its
+    // arguments), which then runs the door with its own arguments.
+    void runUnder(std::vector<std::string> wrapper) { wrapper_ = std::move(wrapper); }
+    // Before start: another build of the door program than this build's.
+    void runProgram(std::string path) { program_ = std::move(path); }
 
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
@@ -129,6 +134,8 @@ private:
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
     std::function<void()> beforeExec_;
+    std::vector<std::string> wrapper_;
+    std::string program_;
 };
 
 } // namespace peers
