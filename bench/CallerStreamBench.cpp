@@ -198,7 +198,7 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
 {
     DoorUnderTest door(transport, screenSetup(screen));
     if (!program.empty())
-        door.runProgram(program);
+        door.setProgram(program);
     if (doorCpu >= 0)
         door.beforeExec([doorCpu] { stayOnCpu(doorCpu); });
     startAndAnswerRip(door, sysopTerminal);

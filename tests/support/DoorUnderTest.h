@@ -75,8 +75,6 @@ public:
     // Before start: a program the door runs under (a profiler, with its
     // arguments), which then runs the door with its own arguments.
     void runUnder(std::vector<std::string> wrapper) { wrapper_ = std::move(wrapper); }
-    // Before start: another build of the door program than this build's.
-    void runProgram(std::string path) { program_ = std::move(path); }
 
     PeerEnd& caller() { return caller_; }
     PeerEnd& sysop() { return sysop_; }
@@ -135,7 +133,6 @@ private:
     std::optional<int> exitCode_;
     std::function<void()> beforeExec_;
     std::vector<std::string> wrapper_;
-    std::string program_;
 };
 
 } // namespace peers
