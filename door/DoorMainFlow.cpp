@@ -3,6 +3,8 @@
 #include "door/DisplayEffects.h"
 #include "door/LastCallersFile.h"
 #include "pc/Console.h"
+#include "pc/DosFile.h"
+#include "pc/DosPath.h"
 #include "pc/DosProcess.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
@@ -32,6 +34,28 @@ void warnAboutMissingRa()
     pc::crt::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
     pc::crt::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
     pc::crt::Delay(MissingRaPauseMs);
+}
+
+// The first argument is written so that the record's name can be appended
+// ("C:\DOORS\LC\"). A directory named without its closing separator
+// ("/srv/bbs/doors/lastcall") is taken as that directory.
+std::string doorDirectoryPrefix(const std::string& argument)
+{
+    if (argument.empty() || pc::EndsWithSeparator(argument) || !pc::DosDirectoryExists(argument))
+        return argument;
+    return argument + pc::JoiningSeparator(argument);
+}
+
+// Said to the sysop, after the I/O error report, when LASTCALL.BBS is not
+// where RA points: what was looked for, where, and how to point RA there.
+std::vector<std::string> lastCallersHelp(const std::string& callersFile)
+{
+    const std::string& ra = flow.remoteAccessDirectory;
+    std::string where = ra.empty() ? "RA is not set, so it was looked for as " + pc::HostPath(callersFile)
+                                   : "RA is " + ra + ", so it was looked for as " + pc::HostPath(callersFile);
+    return {"The last-callers file LASTCALL.BBS was not found: " + where + ".",
+            "Set RA to the RemoteAccess directory that holds LASTCALL.BBS, in the door's environment",
+            "(RA=/srv/bbs/ra kestriva ... in the BBS's door entry; SET RA=C:\\RA under DOS)."};
 }
 
 void takeWorkingCopies()
@@ -134,13 +158,14 @@ void DoorMain()
     flow.remoteAccessDirectory = pc::GetEnv("RA");
     if (flow.remoteAccessDirectory.empty())
         warnAboutMissingRa();
-    flow.doorDirectory = pc::ParamStr(1);
+    flow.doorDirectory = doorDirectoryPrefix(pc::ParamStr(1));
     DoorConfig = kestriva::ReadConfigFile(flow.doorDirectory + kestriva::ConfigFileName);
     takeWorkingCopies();
     DoorStart(DoorConfig.FilesPath.value() + kestriva::ControlFileName);
 
     LastCallersFile callers;
-    callers.open(LastCallersFileName(flow.remoteAccessDirectory));
+    std::string callersFile = LastCallersFileName(flow.remoteAccessDirectory);
+    callers.open(callersFile, lastCallersHelp(callersFile));
     DoorSetBackground(0);
     DoorClearScreen();
     drawScreen();

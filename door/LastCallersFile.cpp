@@ -36,9 +36,10 @@ void putLittleEndian(uint8_t* bytes, uint32_t value, int count)
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-[[noreturn]] void reportIoError(const std::string& name, pc::DosError error)
+[[noreturn]] void reportIoError(const std::string& name, pc::DosError error,
+                               const std::vector<std::string>& explanation = {})
 {
-    pc::IoErrorHalt(name, static_cast<int>(error), pc::DosErrorText(error));
+    pc::IoErrorHalt(name, static_cast<int>(error), pc::DosErrorText(error), explanation);
 }
 
 } // namespace
@@ -83,12 +84,12 @@ std::string LastCallersFileName(std::string_view remoteAccessDirectory)
     return std::string(remoteAccessDirectory) + "\\LASTCALL.bbs";
 }
 
-void LastCallersFile::open(std::string_view dosName)
+void LastCallersFile::open(std::string_view dosName, const std::vector<std::string>& whenMissing)
 {
     name_ = std::string(dosName);
     pc::DosError error = file_.open(dosName, pc::OpenMode::ReadOnly);
     if (error != pc::DosError::None)
-        reportIoError(name_, error);
+        reportIoError(name_, error, whenMissing);
     recordCount_ = file_.size() / LastCallRecordSize;
     nextRecord_ = 0;
 }

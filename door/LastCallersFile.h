@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/DosFile.h"
 
@@ -33,8 +34,8 @@ std::string LastCallersFileName(std::string_view remoteAccessDirectory);
 class LastCallersFile {
 public:
     // Opens the file; ends the program with an I/O error report when it
-    // cannot be opened.
-    void open(std::string_view dosName);
+    // cannot be opened, followed by the lines whenMissing.
+    void open(std::string_view dosName, const std::vector<std::string>& whenMissing = {});
     // Records are read as far as the file was long at open.
     bool recordsLeft() const { return nextRecord_ < recordCount_; }
     // Whether the next record is still there now: the BBS of another node

@@ -74,13 +74,16 @@ void Halt(int code)
     throw ProgramEnd{exitCode};
 }
 
-void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what)
+void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what,
+                 const std::vector<std::string>& explanation)
 {
     std::string line = "I/O error " + std::to_string(dosErrorCode) + " (" + std::string(what) +
                        ") on file " + std::string(dosName);
     crt::WriteLn();
     crt::WriteLn(line);
     AddExitReport(line);
+    for (const std::string& more : explanation)
+        AddExitReport(more);
     Halt(dosErrorCode != 0 ? dosErrorCode : 1);
 }
 

@@ -39,8 +39,11 @@ std::optional<std::chrono::steady_clock::time_point> EndBegan();
 void ResetProgramEnd();
 
 // An I/O error on one of the program's own files: the report names the file
-// and the DOS error; the program ends with a non-zero exit code.
-[[noreturn]] void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what);
+// and the DOS error; the program ends with a non-zero exit code. The lines
+// of explanation follow the report after the program ends (not on the
+// local screen).
+[[noreturn]] void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what,
+                              const std::vector<std::string>& explanation = {});
 
 // Lines printed on the sysop's terminal after it is given back, so that the
 // last words of the program stay readable there.

@@ -47,13 +47,15 @@ void LoadDropFile()
         DoorSession.MinutesLeft = static_cast<int16_t>(DoorSession.MaxMinutes);
 }
 
-void DoorFatalError(std::string_view message)
+void DoorFatalError(std::string_view message, std::string_view sysopDetail)
 {
     std::string line = "ERROR: " + std::string(message);
     pc::crt::Write("\x07\x07");
     pc::crt::WriteLn(line);
     pc::crt::Write("\x07\x07");
     pc::AddExitReport(line);
+    if (!sysopDetail.empty())
+        pc::AddExitReport(std::string(sysopDetail));
     pc::crt::Delay(2000);
     pc::Halt(0);
 }

@@ -24,7 +24,7 @@ PcBoardRecord readFirstRecord(std::string_view fileName, std::string_view openEr
 {
     pc::DosFile file;
     if (!OpenRegularFile(file, DropFileName(fileName)))
-        DoorFatalError(openError);
+        DropFileMissing(fileName, openError);
     PcBoardRecord record{};
     if (file.readAt(0, record.data(), record.size()) != pc::DosError::None)
         DoorFatalError(shortError);
