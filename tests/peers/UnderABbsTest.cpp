@@ -37,19 +37,20 @@ std::string crlfLines(std::initializer_list<const char*> lines)
     return text;
 }
 
-struct BareSpeedCase {
+struct DropFileCase {
     const char* bbsType;
     const char* fileName;
     std::string contents;
 };
 
-void PrintTo(const BareSpeedCase& c, std::ostream* os) { *os << c.fileName; }
+void PrintTo(const DropFileCase& c, std::ostream* os) { *os << c.fileName; }
 
-class BareSpeedTest : public ::testing::TestWithParam<BareSpeedCase> {};
+class DropFileAsWrittenTest : public ::testing::TestWithParam<DropFileCase> {};
 
 // Each text drop file with its speed line holding nothing but the speed, as
-// today's BBSes write them, is a remote session on COM1.
-TEST_P(BareSpeedTest, TheCallerOnTheLineGetsTheList)
+// today's BBSes write them, is a remote session on COM1; so is ENiGMA½'s
+// DOOR32.SYS, which names no handle (-1) when KESTRIVA_COM1 names the line.
+TEST_P(DropFileAsWrittenTest, TheCallerOnTheLineGetsTheList)
 {
     PeerSetup setup = StandardSetup();
     setup.controlFile = std::string("BBSTYPE ") + GetParam().bbsType + "\r\nSTATUS ON\r\n";
@@ -61,25 +62,29 @@ TEST_P(BareSpeedTest, TheCallerOnTheLineGetsTheList)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DropFiles, BareSpeedTest,
+    DropFiles, DropFileAsWrittenTest,
     ::testing::Values(
-        // As ENiGMA½ writes it: line 5 "57600", the first word of the name twice.
-        BareSpeedCase{"DORINFO1", "DORINFO1.DEF",
-                      crlfLines({"Sample BBS", "Kestriva", "Sysop", "COM1", "57600", "0", "REMOTE", "REMOTE",
-                                 "Some Town", "1", "30", "30"})},
-        BareSpeedCase{"DOORSYS", "DOOR.SYS", testing_support::RemoteCallerDoorSys},
-        BareSpeedCase{"SPITFIRE", "SFDOORS.DAT",
+        // As ENiGMA½ writes it for node 1: line 5 "57600", the first word of
+        // the name twice, graphics 2 (ANSI colour, counted from 0).
+        DropFileCase{"RBBS", "DORINFO1.DEF",
+                      crlfLines({"Sample BBS", "sysop", "sysop", "COM1", "57600", "0", "Remote", "Remote",
+                                 "Some Town", "2", "30", "546", "-1"})},
+        DropFileCase{"DOOR32", "DOOR32.SYS",
+                      crlfLines({"2", "-1", "115200", "Sample BBS", "7", "Remote Tester", "remote", "30", "546",
+                                 "1", "1"})},
+        DropFileCase{"DOORSYS", "DOOR.SYS", testing_support::RemoteCallerDoorSys},
+        DropFileCase{"SPITFIRE", "SFDOORS.DAT",
                       crlfLines({"7", "REMOTE TESTER", "REMOTE", "TESTER", "57600", "1", "30", "", "", "TRUE", ""})},
-        BareSpeedCase{"2AM", "JUMPER.DAT",
+        DropFileCase{"2AM", "JUMPER.DAT",
                       crlfLines({"", "", "", "", "REMOTE", "TESTER", "", "30", "1", "57600", "", "", "", "", "TRUE",
                                  "TRUE"})},
-        BareSpeedCase{"TRIBBS", "TRIBBS.SYS",
+        DropFileCase{"TRIBBS", "TRIBBS.SYS",
                       crlfLines({"1", "REMOTE TESTER", "", "", "", "Y", "30", "", "", "", "1", "1", "57600",
                                  "57600"})},
-        BareSpeedCase{"WWIV", "CHAIN.TXT",
+        DropFileCase{"WWIV", "CHAIN.TXT",
                       crlfLines({"1", "REMOTE TESTER", "", "", "", "", "", "", "", "", "", "", "", "1", "1",
                                  "1800.00", "", "", "", "57600", "1", "", "KESTRIVA SYSOP"})},
-        BareSpeedCase{"PHOENIX", "INFO.BBS",
+        DropFileCase{"PHOENIX", "INFO.BBS",
                       crlfLines({"REMOTE TESTER", "57600", "1", "", "FALSE", "", "30", "TRUE", ""})}),
     [](const auto& info) { return std::string(info.param.fileName).substr(0, std::string(info.param.fileName).find('.')); });
 
