@@ -1,5 +1,6 @@
 // The caller's time limit and the inactivity limit at the door's own waits:
-// the pulsing prompt at a full page and at the end of the list. The door
+// the pulsing prompt at a full page and at the end of the list, and the
+// closing text's sweep. The door
 // runs whole on the test clock, which the prompt's pauses move on, with a
 // caller who stays silent (or types once) on COM1.
 #include <gtest/gtest.h>
@@ -105,6 +106,35 @@ TEST(InactivityTest, EveryKeyStartsTheCountAfresh)
     EXPECT_NE(received.find("No key for 1 minute: returning you to the BBS.\r\n"), std::string::npos);
     EXPECT_GE(pc::MonotonicMs() - keyAtMs, MsPerMinute);
     EXPECT_LT(pc::MonotonicMs() - keyAtMs, 2 * MsPerMinute);
+}
+
+// The closing text's sweep is a wait as well: a caller who presses the last
+// key just before his time is up is handed back during the sweep, which
+// does not run on to its last character.
+TEST(ClosingTextTimeLimitTest, TheSweepStopsWhenTheCallersTimeIsUp)
+{
+    testing_support::DoorSetup setup = testing_support::StandardSetup();
+    setup.config.LastRow = 20;
+    setup.config.ReturnText.assign("RETURNING YOU TO THE BBS NOW");   // 29 steps of 130 ms
+    setup.doorSys = doorSysWithMinutes(1);
+    testing_support::InProcessDoor door(setup);
+    const uint64_t startMs = pc::MonotonicMs();
+    bool typed = false;
+    door.caller().whileRunning([&](CallerLine& line) {
+        const std::string& received = line.received();
+        if (!typed && received.find("MORE") != std::string::npos && pc::MonotonicMs() - startMs >= 58500) {
+            line.type(" ");
+            typed = true;
+        }
+    });
+
+    EXPECT_EQ(door.run(), 0);
+    door.caller().hangUp();
+    ASSERT_TRUE(typed) << "the door ended before the caller's key";
+    const std::string& received = door.caller().received();
+    EXPECT_NE(received.find("\x1b[23;41f"), std::string::npos) << "the sweep never began";
+    EXPECT_EQ(received.find("\x1b[23;68f"), std::string::npos) << "the sweep ran on past the caller's time";
+    EXPECT_EQ(received.substr(received.size() - 2), "\r\n");
 }
 
 } // namespace
