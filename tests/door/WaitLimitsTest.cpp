@@ -1,13 +1,15 @@
 // The caller's time limit and the inactivity limit at the door's own waits:
 // the pulsing prompt at a full page and at the end of the list, and the
-// closing text's sweep. The door
-// runs whole on the test clock, which the prompt's pauses move on, with a
-// caller who stays silent (or types once) on COM1.
+// closing text's sweep. The door runs whole on the test clock, which the
+// prompt's pauses move on, with a caller who stays silent (or types once)
+// on COM1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "pc/Clock.h"
 #include "tests/support/CallerStream.h"
@@ -18,6 +20,11 @@ using testing_support::CallerLine;
 namespace {
 
 constexpr uint64_t MsPerMinute = 60000;
+
+// The test clock makes the door's pauses take no real time, and the line
+// looks for input again only after a tick of the real clock: a key typed
+// from the script reaches the door once that tick has passed.
+void letTheLineSeeTheKey() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
 
 // RemoteCallerSetup's DOOR.SYS with another number of minutes on line 19.
 std::string doorSysWithMinutes(int minutes)
@@ -95,6 +102,7 @@ TEST(InactivityTest, EveryKeyStartsTheCountAfresh)
         if (keyAtMs == 0 && received.find("MORE") != std::string::npos && pc::MonotonicMs() - startMs >= 50000) {
             line.type(" ");
             keyAtMs = pc::MonotonicMs();
+            letTheLineSeeTheKey();
         }
     });
 
@@ -125,6 +133,7 @@ TEST(ClosingTextTimeLimitTest, TheSweepStopsWhenTheCallersTimeIsUp)
         if (!typed && received.find("MORE") != std::string::npos && pc::MonotonicMs() - startMs >= 58500) {
             line.type(" ");
             typed = true;
+            letTheLineSeeTheKey();
         }
     });
 
