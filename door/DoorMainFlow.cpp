@@ -51,9 +51,9 @@ std::string doorDirectoryPrefix(const std::string& argument)
 std::vector<std::string> lastCallersHelp(const std::string& callersFile)
 {
     const std::string& ra = flow.remoteAccessDirectory;
-    std::string where = ra.empty() ? "RA is not set, so it was looked for as " + pc::HostPath(callersFile)
-                                   : "RA is " + ra + ", so it was looked for as " + pc::HostPath(callersFile);
-    return {"The last-callers file LASTCALL.BBS was not found: " + where + ".",
+    std::string setting = ra.empty() ? std::string("RA is not set") : "RA is " + ra;
+    return {"The last-callers file LASTCALL.BBS was not found: " + setting + ", so it was looked for as " +
+                pc::HostPath(callersFile) + ".",
             "Set RA to the RemoteAccess directory that holds LASTCALL.BBS, in the door's environment",
             "(RA=/srv/bbs/ra kestriva ... in the BBS's door entry; SET RA=C:\\RA under DOS)."};
 }
