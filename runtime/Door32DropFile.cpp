@@ -30,7 +30,9 @@ void plugCallerHandle(int32_t commType, int32_t handle)
     pc::InheritedLineResult result = pc::PlugInheritedLine(DoorSession.ComPort - 1, handle, telnet);
     if (result == pc::InheritedLineResult::NotOpen)
         DoorFatalError(std::string(FileName) + " line " + std::to_string(HandleLine) + ": " +
-                       std::to_string(handle) + " is not an open descriptor");
+                           std::to_string(handle) + " is not an open descriptor",
+                       "A BBS that passes no handle (-1) needs the caller's line named: KESTRIVA_COM" +
+                           std::to_string(DoorSession.ComPort) + "=stdio, fd:N or tcp:HOST:PORT.");
 }
 
 } // namespace

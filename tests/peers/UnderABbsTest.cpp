@@ -205,4 +205,22 @@ TEST(MissingDropFileTest, TheMessageNamesTheFolderItWasLookedIn)
     }
 }
 
+// ENiGMA½'s DOOR32.SYS passes no handle: without KESTRIVA_COM1 the door
+// ends with the reader's message, and the sysop is told what to set.
+TEST(Door32WithoutHandleTest, TheSysopIsToldToNameTheLine)
+{
+    PeerSetup setup = StandardSetup();
+    setup.controlFile = "BBSTYPE DOOR32\r\n";
+    setup.door32Sys = "2\r\n-1\r\n115200\r\nSample BBS\r\n7\r\nRemote Tester\r\nremote\r\n30\r\n546\r\n1\r\n1\r\n";
+    setup.comFromDropFile = true;
+    DoorUnderTest door(Transport::Inherited, setup);
+    door.launch();
+    std::optional<int> code = door.waitExit();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 0);
+    std::string output = door.doorOutput();
+    EXPECT_NE(output.find("ERROR: DOOR32.SYS line 2: -1 is not an open descriptor\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("needs the caller's line named: KESTRIVA_COM1=stdio"), std::string::npos) << output;
+}
+
 } // namespace
