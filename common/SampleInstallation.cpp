@@ -73,8 +73,8 @@ std::string SampleScreen()
     heading(LogoffColumn, "Off");
     heading(TimesColumn, "Calls");
     for (int row = FirstRow; row <= LastRow; ++row)
-        s += at(1, row) + esc + "1;34m" + "\xB3" + at(80, row) + "\xB3";
-    s += at(1, LastRow + 1) + esc + "1;34m" + "\xC0" + repeat('\xC4', 78) + "\xD9";
+        s += at(1, row) + esc + "1;34m" + "\xBA" + at(80, row) + "\xBA";
+    s += at(1, LastRow + 1) + esc + "1;34m" + "\xC8" + repeat('\xCD', 78) + "\xBC";
     s += at(1, 24) + esc + "0m";
     s += '\x1A';   // end of the screen; what follows is never shown
     s += "KESTRIVA demo screen";
@@ -128,6 +128,10 @@ std::string ControlFileTemplate()
         ";",
         "; MAXTIME: the most minutes a caller gets, whatever the drop file says.",
         "MAXTIME 999",
+        "; INACTIVITY: the minutes a caller may send nothing; then the door says",
+        ";   so in one line and hands the caller back to the BBS. 0 or none: no",
+        ";   limit.",
+        "INACTIVITY 5",
         ";",
         "; COLOR or MONO: colour changes shown on the local screen, or not.",
         "COLOR",

@@ -18,7 +18,7 @@ inline constexpr const char* SampleScreenName = "LASTCALL.ANS";
 ConfigRecord SampleConfig(std::string_view filesPath);
 
 // The sysop's screen: a title box, column headings over the list area and
-// a frame, ended by Ctrl-Z.
+// a frame of double lines all the way round, ended by Ctrl-Z.
 std::string SampleScreen();
 
 // A control file with every keyword explained in comments; BBSTYPE DOOR32.

@@ -72,6 +72,7 @@ void WaitWithPrompt()
 {
     do {
         drawPromptRound();
+        DoorWatchTime();
     } while (!DoorKeyPressed());
     erasePrompt();
 }
@@ -93,6 +94,7 @@ void ShineText()
             DoorWrite(text.substr(i - 1, 1));
         }
         pc::console::Delay(ShineStepMs);
+        DoorWatchTime();
     }
 }
 

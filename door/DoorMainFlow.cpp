@@ -3,6 +3,8 @@
 #include "door/DisplayEffects.h"
 #include "door/LastCallersFile.h"
 #include "dos/Console.h"
+#include "dos/DosFile.h"
+#include "dos/DosPath.h"
 #include "dos/DosProcess.h"
 #include "runtime/DoorInput.h"
 #include "runtime/DoorOutput.h"
@@ -30,6 +32,32 @@ void warnAboutMissingRa()
     pc::console::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
     pc::console::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
     pc::console::Delay(MissingRaPauseMs);
+}
+
+// The first argument is written so that the record's name can be appended
+// ("C:\DOORS\LC\"). A directory named without its closing separator
+// ("/srv/bbs/doors/lastcall") is taken as that directory.
+std::string doorDirectoryPrefix(const std::string& argument)
+{
+    if (argument.empty() || pc::EndsWithSeparator(argument) || !pc::DosDirectoryExists(argument))
+        return argument;
+    return argument + pc::JoiningSeparator(argument);
+}
+
+// Said to the sysop, after the I/O error report, when LASTCALL.BBS is not
+// where RA (or LASTCALL) points: what was looked for, where, and how to
+// point RA there.
+std::vector<std::string> lastCallersHelp(const std::string& callersFile)
+{
+    if (!DoorSession.LastCallersFile.empty())
+        return {"The last-callers file was not found where LASTCALL in the control file names it: " +
+                pc::HostPath(callersFile) + "."};
+    const std::string& ra = flow.remoteAccessDirectory;
+    std::string setting = ra.empty() ? std::string("RA is not set") : "RA is " + ra;
+    return {"The last-callers file LASTCALL.BBS was not found: " + setting + ", so it was looked for as " +
+                pc::HostPath(callersFile) + ".",
+            "Set RA to the RemoteAccess directory that holds LASTCALL.BBS, in the door's environment",
+            "(RA=/srv/bbs/ra kestriva ... in the BBS's door entry; SET RA=C:\\RA under DOS)."};
 }
 
 void startPage() { flow.row = static_cast<uint16_t>(DoorConfig.FirstRow - 1); }
@@ -105,13 +133,14 @@ void DoorMain()
     flow.remoteAccessDirectory = pc::GetEnv("RA");
     if (flow.remoteAccessDirectory.empty())
         warnAboutMissingRa();
-    flow.doorDirectory = pc::ParamStr(1);
+    flow.doorDirectory = doorDirectoryPrefix(pc::ParamStr(1));
     DoorConfig = kestriva::ReadConfigFile(flow.doorDirectory + kestriva::ConfigFileName);
     DoorStart(DoorConfig.FilesPath.value() + kestriva::ControlFileName);
 
     LastCallersFile callers;
-    callers.open(DoorSession.LastCallersFile.empty() ? LastCallersFileName(flow.remoteAccessDirectory)
-                                                     : DoorSession.LastCallersFile);
+    std::string callersFile = DoorSession.LastCallersFile.empty() ? LastCallersFileName(flow.remoteAccessDirectory)
+                                                                   : DoorSession.LastCallersFile;
+    callers.open(callersFile, lastCallersHelp(callersFile));
     DoorSetBackground(0);
     DoorClearScreen();
     drawScreen();

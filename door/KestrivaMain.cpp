@@ -10,13 +10,22 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: kestriva [DIR] [switches]\n"
-    "  DIR  the door's directory, holding KESTRIVA.DAT, written so that the name\n"
-    "       can be appended (/srv/bbs/doors/lastcall/ or C:\\DOORS\\LC\\)\n"
+    "  DIR  the door's directory, holding KESTRIVA.DAT (/srv/bbs/doors/lastcall\n"
+    "       or C:\\DOORS\\LC\\); without it the current directory\n"
     "Switches: /B<bps> locked speed  /C<n> COM port  /F or /H maintenance\n"
     "          /L local logon  /M<xx> control-file suffix  /N<n> node\n"
     "          /P<path> drop-file directory  /R RIP locally  /V local display off\n"
     "          /W keep the DOS network kind\n"
-    "The caller's line: KESTRIVA_COM1..KESTRIVA_COM4, or a DOOR32.SYS handle.\n"
+    "Environment:\n"
+    "  RA                   the RemoteAccess directory, holding LASTCALL.BBS\n"
+    "  KESTRIVA_COM1..4     the caller's line: a device or pty, tcp:HOST:PORT,\n"
+    "                       listen:[HOST:]PORT, fd:N, stdio (telnet+ before tcp:,\n"
+    "                       listen:, fd: speaks telnet); else a DOOR32.SYS handle\n"
+    "  KESTRIVA_COM1_UTF8   1: that caller's terminal speaks UTF-8 (also _2.._4)\n"
+    "  KESTRIVA_DRIVE_X     the Linux directory of DOS drive X:\n"
+    "  KESTRIVA_LOCAL=none  no local screen\n"
+    "  KESTRIVA_FOSSIL, KESTRIVA_FOSSIL_ID, KESTRIVA_DIGI, KESTRIVA_DIGI_NAME,\n"
+    "  KESTRIVA_DIGI_VERSION, KESTRIVA_DIGI_BOARD  the FOSSIL and DigiBoard drivers\n"
     "See kestriva(1).\n";
 
 // A BBS never passes these; only a lone --help or --version is taken.

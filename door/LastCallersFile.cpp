@@ -4,19 +4,20 @@
 
 namespace {
 
-[[noreturn]] void reportIoError(const std::string& name, pc::DosError error)
+[[noreturn]] void reportIoError(const std::string& name, pc::DosError error,
+                               const std::vector<std::string>& explanation = {})
 {
-    pc::IoErrorHalt(name, static_cast<int>(error), pc::DosErrorText(error));
+    pc::IoErrorHalt(name, static_cast<int>(error), pc::DosErrorText(error), explanation);
 }
 
 } // namespace
 
-void LastCallersFile::open(std::string_view dosName)
+void LastCallersFile::open(std::string_view dosName, const std::vector<std::string>& whenMissing)
 {
     name_ = std::string(dosName);
     pc::DosError error = file_.open(dosName, pc::OpenMode::ReadOnly);
     if (error != pc::DosError::None)
-        reportIoError(name_, error);
+        reportIoError(name_, error, whenMissing);
     recordCount_ = file_.size() / LastCallRecordSize;
     nextRecord_ = 0;
 }

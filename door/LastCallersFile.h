@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/LastCallRecord.h"
 #include "dos/DosFile.h"
@@ -10,8 +12,8 @@
 class LastCallersFile {
 public:
     // Opens the file; ends the program with an I/O error report when it
-    // cannot be opened.
-    void open(std::string_view dosName);
+    // cannot be opened, followed by the lines whenMissing.
+    void open(std::string_view dosName, const std::vector<std::string>& whenMissing = {});
     // Records are read as far as the file was long at open.
     bool recordsLeft() const { return nextRecord_ < recordCount_; }
     // Whether the next record is still there now: the BBS of another node

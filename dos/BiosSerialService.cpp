@@ -67,8 +67,11 @@ void BiosSerialService(Registers& r)
     }
     // A program that talks to the port only through this service (a FOSSIL
     // call with no FOSSIL loaded) never raises DTR before it asks for the
-    // carrier: its first call opens a listening line.
-    polledport::OpenIfAnsweringLine(port);
+    // carrier: its first send, receive or status call opens a listening
+    // line. Initialising alone does not: a program that sets the rate and
+    // then gives up on the port must not wait for a caller first.
+    if (r.ah() != 0x00)
+        polledport::OpenIfAnsweringLine(port);
     switch (r.ah()) {
     case 0x00: initialise(r, port); break;
     case 0x01: send(r, port); break;

@@ -273,13 +273,16 @@ bool DosDirectoryExists(std::string_view dosName)
     return isDirectory(HostPath(dosName));
 }
 
-void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what)
+void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what,
+                 const std::vector<std::string>& explanation)
 {
     std::string line = "I/O error " + std::to_string(dosErrorCode) + " (" + std::string(what) +
                        ") on file " + std::string(dosName);
     console::WriteLn();
     console::WriteLn(line);
     AddExitReport(line);
+    for (const std::string& more : explanation)
+        AddExitReport(more);
     Halt(dosErrorCode != 0 ? dosErrorCode : 1);
 }
 

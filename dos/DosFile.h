@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -84,7 +85,10 @@ bool DosFileExists(std::string_view dosName);
 bool DosDirectoryExists(std::string_view dosName);
 
 // An I/O error on one of the program's own files: the report names the file
-// and the DOS error; the program ends with a non-zero exit code.
-[[noreturn]] void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what);
+// and the DOS error; the program ends with a non-zero exit code. The lines
+// of explanation follow the report after the program ends (not on the
+// local screen).
+[[noreturn]] void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what,
+                              const std::vector<std::string>& explanation = {});
 
 } // namespace pc

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <map>
@@ -129,6 +130,12 @@ std::string HostPath(std::string_view dosPath)
     std::string path = mappedPath(dosPath);
     auto redirected = redirections().find(path);
     return redirected == redirections().end() ? path : redirected->second;
+}
+
+std::string CurrentDirectory()
+{
+    std::vector<char> buffer(4096);
+    return ::getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string();
 }
 
 void RedirectFile(const std::string& hostPath, const std::string& target) { redirections()[hostPath] = target; }

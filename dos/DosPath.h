@@ -10,6 +10,9 @@
 namespace pc {
 
 std::string HostPath(std::string_view dosPath);
+// The program's current directory, as the host names it (DOS's "get
+// current directory"); empty when it cannot be told.
+std::string CurrentDirectory();
 
 // A program that hosts the door can hand it a file of its own in place of
 // one it names: every DOS name that maps to hostPath then maps to target

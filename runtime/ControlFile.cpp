@@ -131,6 +131,8 @@ void applyKeyword(const ControlLine& line)
         DoorSession.StatusBackground = static_cast<uint8_t>(ReadNumber(line.value));
     else if (k == "MAXTIME")
         DoorSession.MaxMinutes = static_cast<uint16_t>(ReadNumber(line.value));
+    else if (k == "INACTIVITY")
+        DoorSession.InactivityMinutes = static_cast<uint16_t>(ReadNumber(line.value));
     else if (k == "COLOR")
         DoorSession.LocalColor = true;
     else if (k == "MONO")
@@ -147,6 +149,7 @@ void applyKeyword(const ControlLine& line)
 void setDefaults()
 {
     DoorSession.MaxMinutes = 999;
+    DoorSession.InactivityMinutes = 0;
     DoorSession.LocalColor = true;
     StoreSessionText(DoorSession.SysopFirstName, DefaultSysopFirstName);
     StoreSessionText(DoorSession.SysopLastName, DefaultSysopLastName);

@@ -15,10 +15,13 @@
 namespace {
 
 constexpr uint8_t FirstComPort = 1;
+// What a BBS writes on the handle line when it hands over no descriptor.
+constexpr int NoHandlePassed = -1;
 
-[[noreturn]] void refuseHandle(const std::string& problem)
+[[noreturn]] void refuseHandle(const std::string& problem, std::string_view sysopDetail = {})
 {
-    DoorFatalError(std::string(Door32FileName) + " line " + std::to_string(Door32Line::Handle) + ": " + problem);
+    DoorFatalError(std::string(Door32FileName) + " line " + std::to_string(Door32Line::Handle) + ": " + problem,
+                   sysopDetail);
 }
 
 // The handle line holds a descriptor number and nothing else (spaces
@@ -51,6 +54,10 @@ void plugCallerHandle(int32_t commType, const std::string& handleText)
         refuseHandle("no descriptor number");
     if (!handle)
         refuseHandle("\"" + handleText + "\" is not a descriptor number");
+    if (*handle == NoHandlePassed)
+        refuseHandle(std::to_string(*handle) + " is " + problem,
+                     "A BBS that passes no handle (-1) needs the caller's line named: KESTRIVA_COM" +
+                         std::to_string(DoorSession.ComPort) + "=stdio, fd:N or tcp:HOST:PORT.");
     refuseHandle(std::to_string(*handle) + " is " + problem);
 }
 

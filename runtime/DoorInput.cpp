@@ -24,6 +24,9 @@ void (*SysopChat)() = nullptr;
 
 namespace {
 
+uint64_t lastActivityMs = 0;
+constexpr uint64_t MsPerMinute = 60000;
+
 constexpr int StatusRow = 25;
 constexpr int TimeColumn = 74;
 constexpr int StatusRefreshRounds = 1000;
@@ -115,6 +118,22 @@ void endSessionTimeUsedUp()
     pc::Halt(0);
 }
 
+// INACTIVITY: a caller who sends nothing for that many minutes is told so
+// in one line and handed back to the BBS.
+void endSessionIfInactive()
+{
+    const uint16_t limit = DoorSession.InactivityMinutes;
+    if (limit == 0 || pc::MonotonicMs() - lastActivityMs < limit * MsPerMinute)
+        return;
+    std::string notice = "No key for " + std::to_string(limit) + (limit == 1 ? " minute" : " minutes") +
+                         ": returning you to the BBS.";
+    CursorNormal();
+    DoorWriteLine("");
+    DoorWriteLine(notice);
+    pc::AddExitReport(notice);
+    pc::Halt(0);
+}
+
 void drawTimeLeft(const Elapsed& elapsed)
 {
     int32_t secondsLeft =
@@ -198,8 +217,11 @@ uint8_t waitForKey()
         // would keep the counter in range.
         if (round > StatusRefreshRounds)
             round = 0;
-        if (key != 0)
+        if (key != 0) {
+            DoorNoteActivity();
             return key;
+        }
+        endSessionIfInactive();
     }
 }
 
@@ -284,8 +306,18 @@ void EjectCaller()
     GiveUpTimeSlice();
 }
 
+void DoorWatchTime()
+{
+    if (DoorSession.StatusLineOn && DoorTimeLeft() < 1)
+        endSessionTimeUsedUp();
+    endSessionIfInactive();
+}
+
+void DoorNoteActivity() { lastActivityMs = pc::MonotonicMs(); }
+
 void DoorInputReset()
 {
+    lastActivityMs = pc::MonotonicMs();
     StartTime = {};
     TimeAdjust = 0;
     LastKeyRemote = false;

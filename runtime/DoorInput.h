@@ -29,5 +29,12 @@ Elapsed ElapsedTime();
 void UpdateStatusLine();
 void ToggleStatusHelp();
 void EjectCaller();
+// For the door's waits other than the key wait (its pulsing prompt, its
+// closing effect): ends the session as the key wait does when the caller's
+// time is up (with the status line on), or when the caller has sent
+// nothing for InactivityMinutes.
+void DoorWatchTime();
+// Starts the inactivity count afresh (the session begins, a key came).
+void DoorNoteActivity();
 
 void DoorInputReset();

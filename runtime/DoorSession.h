@@ -25,6 +25,7 @@ struct DoorSessionRecord {
     uint8_t NodeNumber = 1;
     int16_t MinutesLeft = 0;
     uint16_t MaxMinutes = 999;
+    uint16_t InactivityMinutes = 0;   // 0: no limit
     uint8_t GraphicsLevel = 1;
     bool StatusLineOn = true;
     uint8_t StatusForeground = 7;

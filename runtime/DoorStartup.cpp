@@ -169,6 +169,7 @@ void DoorStart(std::string_view controlFile)
     if (!DoorSession.KeepNetworkKind && MultitaskerKind == Dos5Multitasker)
         MultitaskerKind = Dos5PlusMultitasker;
     ShowEnvironment(DriverInfo);
+    DoorNoteActivity();
 }
 
 void DoorExitHandler()

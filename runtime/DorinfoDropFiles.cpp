@@ -21,13 +21,29 @@ int32_t dorinfoNumber(std::string_view line)
     return ReadNumber(line);
 }
 
+// The digits a line begins with, after one leading space: "57600" of a
+// bare speed line, as some BBSes write it without " BAUD,N,8,1".
+std::string leadingDigits(std::string_view line)
+{
+    if (!line.empty() && line.front() == ' ')
+        line.remove_prefix(1);
+    std::size_t end = 0;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+        ++end;
+    return std::string(line.substr(0, end));
+}
+
 // The speed text of "2400 BAUD,N,8,1": what comes before "BAUD" except its
-// last character, without one leading space.
+// last character, without one leading space. A line without "BAUD" gives
+// the number it begins with ("57600"); one that begins with none, such as
+// "LOCAL", gives nothing.
 std::string dorinfoSpeedText(std::string_view line)
 {
     std::string upper = UpperCaseText(line);
     std::size_t baud = upper.find("BAUD");
-    if (baud == std::string::npos || baud < 2)
+    if (baud == std::string::npos)
+        return leadingDigits(upper);
+    if (baud < 2)
         return {};
     std::string speed = upper.substr(0, baud - 1);
     if (!speed.empty() && speed.front() == ' ')

@@ -48,7 +48,7 @@ void LoadDropFile()
         DoorSession.MinutesLeft = static_cast<int16_t>(DoorSession.MaxMinutes);
 }
 
-void DoorFatalError(std::string_view message)
+void DoorFatalError(std::string_view message, std::string_view sysopDetail)
 {
     pc::OpenLocalScreen(pc::LocalSession::Watched);
     std::string line = "ERROR: " + std::string(message);
@@ -56,6 +56,8 @@ void DoorFatalError(std::string_view message)
     pc::console::WriteLn(line);
     pc::console::Write("\x07\x07");
     pc::AddExitReport(line);
+    if (!sysopDetail.empty())
+        pc::AddExitReport(std::string(sysopDetail));
     pc::console::Delay(2000);
     pc::Halt(0);
 }

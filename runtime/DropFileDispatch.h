@@ -9,4 +9,6 @@ void LoadDropFile();
 
 // Shows "ERROR: " and the message between two pairs of bells on the local
 // screen, waits two seconds and ends the program with exit code 0.
-[[noreturn]] void DoorFatalError(std::string_view message);
+// The sysop's detail, when given, follows that line on standard error after
+// the program ends; the local screen shows the message alone.
+[[noreturn]] void DoorFatalError(std::string_view message, std::string_view sysopDetail = {});

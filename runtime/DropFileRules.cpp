@@ -1,6 +1,7 @@
 #include "runtime/DropFileRules.h"
 
 #include "dos/Console.h"
+#include "dos/DosPath.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 
@@ -100,7 +101,7 @@ bool DropFileLines::openPath(std::string_view dosName)
 void DropFileLines::openOrFail(std::string_view fileName, std::string_view errorMessage)
 {
     if (!open(fileName))
-        DoorFatalError(errorMessage);
+        DropFileMissing(fileName, errorMessage);
 }
 
 void DropFileLines::openWithNotice(std::string_view fileName, std::string_view notice,
@@ -130,4 +131,17 @@ std::string DropFileLines::line(int lineNumber)
 std::string DropFileName(std::string_view fileName)
 {
     return DoorSession.DropFilePath + std::string(fileName);
+}
+
+void DropFileMissing(std::string_view fileName, std::string_view message)
+{
+    const std::string& folder = DoorSession.DropFilePath;
+    std::string where;
+    if (folder.empty()) {
+        where = "the current directory, " + pc::CurrentDirectory() + " (/P<folder> names another)";
+    } else {
+        std::string hostFolder = pc::HostPath(folder);
+        where = "the /P folder " + folder + (hostFolder == folder ? "" : " (" + hostFolder + ")");
+    }
+    DoorFatalError(message, std::string(fileName) + " was looked for in " + where + ".");
 }

@@ -57,6 +57,11 @@ private:
 // The path of a drop file: DropFilePath followed by the file name.
 std::string DropFileName(std::string_view fileName);
 
+// A drop file that cannot be read ends the door through DoorFatalError with
+// the reader's message; the sysop is also told in which folder it was
+// looked for.
+[[noreturn]] void DropFileMissing(std::string_view fileName, std::string_view message);
+
 // Opens a drop file or the control file for reading. One that is not a
 // regular file (a device such as /dev/zero, a FIFO) counts as a file that
 // cannot be read: false, and the file is left closed.

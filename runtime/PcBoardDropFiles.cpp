@@ -22,7 +22,7 @@ PcBoardRecord readFirstRecord(std::string_view fileName, std::string_view openEr
     PcBoardRecord record{};
     PcBoardRead result = ReadPcBoardRecord(DropFileName(fileName), record);
     if (result == PcBoardRead::NotOpened)
-        DoorFatalError(openError);
+        DropFileMissing(fileName, openError);
     if (result == PcBoardRead::TooShort)
         DoorFatalError(shortError);
     return record;

@@ -15,18 +15,18 @@
 
 #include "common/ConfigRecord.h"
 #include "common/SampleInstallation.h"
+#include "dos/DosFile.h"
 
 namespace kestriva {
 namespace {
 
 namespace fs = std::filesystem;
 
-
 constexpr const char* Usage =
     "Usage: kestriva-setup              edit KESTRIVA.DAT in the current directory\n"
     "       kestriva-setup --init [DIR] write a first installation into DIR (default: .):\n"
     "                                   KESTRIVA.DAT, KESTRIVA.CTL and LASTCALL.ANS\n"
-    "       kestriva-setup --help | --version\n"
+    "       kestriva-setup --help | -h | --version\n"
     "\n"
     "The editor needs a terminal of at least 80x25. See kestriva-setup(1).\n";
 
@@ -228,12 +228,28 @@ int InitInstallation(const std::string& directory, std::string& report)
     return 0;
 }
 
+// The menus edit KESTRIVA.DAT in the current directory and cannot make
+// one: without it the sysop is sent to --init before any menu opens.
+std::optional<int> refuseWithoutRecord()
+{
+    if (pc::DosFileExists(ConfigFileName))
+        return std::nullopt;
+    std::error_code error;
+    std::string here = fs::current_path(error).string();
+    std::fprintf(stderr,
+                 "kestriva-setup: there is no %s in %s, the record the menus edit.\n"
+                 "Start kestriva-setup in the door's directory, or write a first installation here\n"
+                 "with: kestriva-setup --init\n",
+                 ConfigFileName, here.c_str());
+    return 1;
+}
+
 std::optional<int> RunSetupCommandLine(int argc, char** argv)
 {
     if (argc < 2)
-        return std::nullopt;
+        return refuseWithoutRecord();
     std::string_view first = argv[1];
-    if (first == "--help") {
+    if (first == "--help" || first == "-h") {
         std::fputs(Usage, stdout);
         return 0;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // What kestriva-setup's command line can ask for besides the editor:
 //
-//   kestriva-setup --help | --version
+//   kestriva-setup --help | -h | --version
 //   kestriva-setup --init [DIR]    a first installation in DIR (default: here)
 #include <optional>
 #include <string>
@@ -9,7 +9,8 @@
 namespace kestriva {
 
 // The exit code when the command line asked for one of these (done now),
-// nullopt when the editor is to run as ever.
+// or 1 when the editor is asked for with no KESTRIVA.DAT here (the sysop is
+// told to run --init); nullopt when the editor is to run as ever.
 std::optional<int> RunSetupCommandLine(int argc, char** argv);
 
 // Writes a first installation into directory: KESTRIVA.DAT with the

@@ -35,6 +35,7 @@ TEST_F(ControlFileTest, CommentsAndBlankLinesLeaveTheDefaults)
     ASSERT_EQ(read("; comment\r\n\r\nx;not a keyword either\r\n   \r\n"), 0);
     EXPECT_EQ(DoorSession.BbsType, 1);
     EXPECT_EQ(DoorSession.MaxMinutes, 999);
+    EXPECT_EQ(DoorSession.InactivityMinutes, 0);
     EXPECT_TRUE(DoorSession.StatusLineOn);
     EXPECT_TRUE(DoorSession.LocalColor);
     EXPECT_EQ(DoorSession.SysopFirstName, DefaultSysopFirstName);
@@ -55,6 +56,7 @@ TEST_F(ControlFileTest, KeywordsFillTheSession)
                    "STATFORE 14\r\n"
                    "STATBACK 260\r\n"
                    "MAXTIME 30\r\n"
+                   "inactivity 7\r\n"
                    "MONO\r\n"
                    "COLOR1\r\n"
                    "COMPORT 2\r\n"
@@ -77,6 +79,7 @@ TEST_F(ControlFileTest, KeywordsFillTheSession)
     EXPECT_EQ(DoorSession.StatusForeground, 14);
     EXPECT_EQ(DoorSession.StatusBackground, 4);   // low 8 bits
     EXPECT_EQ(DoorSession.MaxMinutes, 30);
+    EXPECT_EQ(DoorSession.InactivityMinutes, 7);
     EXPECT_FALSE(DoorSession.LocalColor);
     EXPECT_TRUE(DoorSession.ColorCodeOne);
     EXPECT_EQ(DoorSession.ComPort, 2);
