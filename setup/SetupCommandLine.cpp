@@ -229,11 +229,14 @@ int InitInstallation(const std::string& directory, std::string& report)
 }
 
 // The menus edit KESTRIVA.DAT in the current directory and cannot make
-// one: without it the sysop is sent to --init before any menu opens.
-std::optional<int> refuseWithoutRecord()
+// one: without it the sysop is told so, and sent to --init, before the
+// menus open (the main menu works without the record; the settings menus
+// report its absence when they read it). Written before the screen is
+// taken, the lines are there again when the terminal is given back.
+void tellWhenRecordMissing()
 {
     if (pc::DosFileExists(ConfigFileName))
-        return std::nullopt;
+        return;
     std::error_code error;
     std::string here = fs::current_path(error).string();
     std::fprintf(stderr,
@@ -241,13 +244,14 @@ std::optional<int> refuseWithoutRecord()
                  "Start kestriva-setup in the door's directory, or write a first installation here\n"
                  "with: kestriva-setup --init\n",
                  ConfigFileName, here.c_str());
-    return 1;
 }
 
 std::optional<int> RunSetupCommandLine(int argc, char** argv)
 {
-    if (argc < 2)
-        return refuseWithoutRecord();
+    if (argc < 2) {
+        tellWhenRecordMissing();
+        return std::nullopt;
+    }
     std::string_view first = argv[1];
     if (first == "--help" || first == "-h") {
         std::fputs(Usage, stdout);

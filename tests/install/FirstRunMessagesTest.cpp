@@ -58,13 +58,17 @@ TEST(FirstRunMessagesTest, SetupWithoutARecordSaysSoAndSuggestsInit)
     const std::string setup = "'" + BuildDir + "/kestriva-setup'";
     int code = -1;
     std::string output = outputOf("cd '" + folder.path() + "' && " + setup, code);
-    EXPECT_EQ(code, 1);
-    EXPECT_NE(output.find("there is no KESTRIVA.DAT in " + folder.path()), std::string::npos) << output;
+    std::size_t told = output.find("there is no KESTRIVA.DAT in " + folder.path());
+    EXPECT_NE(told, std::string::npos) << output;
     EXPECT_NE(output.find("kestriva-setup --init"), std::string::npos) << output;
-    EXPECT_EQ(output.find("needs a terminal"), std::string::npos) << "the record is asked about first: " << output;
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "the refusal wrote something";
+    // Then it goes on to its menus as ever, which need a terminal here.
+    EXPECT_EQ(code, 1);
+    std::size_t menus = output.find("needs a terminal");
+    EXPECT_NE(menus, std::string::npos) << output;
+    EXPECT_LT(told, menus) << "the record is told about before the menus: " << output;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "the notice wrote something";
 
-    // With the record there it goes on to the editor, which needs a terminal.
+    // With the record there nothing is said about it.
     folder.write("KESTRIVA.DAT", std::string(2357, '\0'));
     output = outputOf("cd '" + folder.path() + "' && " + setup, code);
     EXPECT_EQ(code, 1);
