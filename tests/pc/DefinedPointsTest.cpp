@@ -1,7 +1,8 @@
 // The defined points on the host clock: what an idle wait remembers of the
 // descriptors it saw, what it does with a line that woke it, what idle
-// calls cost after the program's own waits, and that a line which tells its
-// news still has its interrupts delivered at the access that raises them.
+// calls cost after the program's own waits, that a line which tells its
+// news still has its interrupts delivered at the access that raises them,
+// and what a walk does when a device or poll leaves during it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -155,7 +156,6 @@ TEST_F(DefinedPointsTest, ALineThatTellsItsNewsHasItsInterruptDeliveredAtTheAcce
     EXPECT_EQ(transmitterInterrupts, 4) << "not when interrupts were enabled";
     pc::SetIntVec(Com1Vector, nullptr);
 }
-
 
 // A device served at the points below; it leaves once it has been served.
 std::string* walkLog = nullptr;
