@@ -59,9 +59,11 @@ fuzz:
 
 # Injects the faults of tools/mutants/faults one at a time into a scratch
 # copy in build-mutants and says which of them no test caught (not in CI).
+# MUTANTS=part|part injects only the faults whose names hold a part.
+MUTANTS ?=
 mutants:
 	@./tools/install-packages build test
-	./tools/mutants/run build-mutants
+	JOBS=$(JOBS) ./tools/mutants/run build-mutants "$(MUTANTS)"
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-mutants

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <limits>
 
 #include "comm/PortLayer.h"
 #include "comm/UartDriver.h"
 #include "dos/DosProcess.h"
-#include "machine/SerialPorts.h"
 #include "machine/DefinedPoints.h"
+#include "machine/IoBus.h"
+#include "machine/SerialPorts.h"
 #include "runtime/DoorSession.h"
 #include "tests/support/InProcessDoor.h"
 #include "tests/support/MemorySerialLine.h"
@@ -229,6 +231,50 @@ TEST_F(PortLayerTest, ACallerThatStopsReadingHoldsTheDoorBackWithoutLoss)
     ::close(ends[0]);
     ::close(ends[1]);
     testing_support::BootTestMachine();
+}
+
+
+// A caller's line that takes the first byte and then nothing for a while:
+// behind either resident driver PortFlush returns only once the line has
+// taken the rest and the chip holds nothing. (The internal driver's own
+// buffer never holds more than the byte the chip is about to take: its
+// flush is the UART driver's wait, watched there.)
+TEST_F(PortLayerTest, FlushBehindAResidentDriverReturnsOnlyWhenTheChipHoldsNothing)
+{
+    pc::SetTestEnvironment("KESTRIVA_DIGI", "present");
+    const struct {
+        const char* name;
+        void (*select)();
+    } drivers[] = {
+        {"FOSSIL", [] { std::string name; PortSelectFossil(name); }},
+        {"DigiBoard", [] { std::string text; PortSelectDigiBoard(text); }},
+    };
+    for (const auto& driver : drivers) {
+        SCOPED_TRACE(driver.name);
+        driver.select();
+        PortOpen(1);
+        ASSERT_TRUE(PortReady);
+        PortSetSpeed(19200);
+        line->delivered.clear();
+        line->batchLimit = 1;
+        line->setRoom(0);
+        PortSendChar('a');
+        PortSendChar('b');   // the line holds 'a' and refuses 'b'
+        int points = 0;
+        int id = pc::AddServicePoll([&] {
+            if (++points == 5)
+                line->setRoom(std::numeric_limits<std::size_t>::max());
+        });
+        PortFlush();
+        EXPECT_GE(points, 5) << "returned before the line took the byte";
+        EXPECT_NE(pc::InPort(0x3F8 + 5) & 0x40, 0) << "the transmitter still holds a byte";
+        pc::RemoveServicePoll(id);
+        line->setRoom(std::numeric_limits<std::size_t>::max());
+        pc::RunServicePoints();
+        line->flush(true);
+        EXPECT_EQ(line->delivered, "ab");
+        line->batchLimit = 4096;
+    }
 }
 
 } // namespace

@@ -87,6 +87,33 @@ TEST(Utf8Line, TheCallersUtf8ArrivesAsCodePage437Bytes)
     }
 }
 
+// The pictures a PC screen shows for the control bytes 01h..1Fh and 7Fh.
+const char* const ControlPictures[] = {
+    "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼", "►",
+    "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼", "⌂",
+};
+
+std::string controlByte(int index) { return std::string(1, static_cast<char>(index < 32 ? index : 0x7F)); }
+
+TEST(Utf8Line, EveryControlByteCrossesAsItIsAndItsPictureNever)
+{
+    // 00h..1Fh and DEL, each between two letters.
+    for (int index = 0; index <= 32; ++index) {
+        std::string control = controlByte(index);
+        SCOPED_TRACE("byte " + std::to_string(static_cast<uint8_t>(control[0])));
+        Wrapped w;
+        EXPECT_EQ(w.send("a" + control + "b"), "a" + control + "b") << "from the door";
+        EXPECT_EQ(w.receive("a" + control + "b"), "a" + control + "b") << "from the caller";
+    }
+    // The caller's terminal may send the pictures themselves: none of them
+    // becomes the control byte it stands for on a PC screen.
+    for (int index = 1; index <= 32; ++index) {
+        SCOPED_TRACE(ControlPictures[index - 1]);
+        Wrapped w;
+        EXPECT_EQ(w.receive(std::string("a") + ControlPictures[index - 1] + "b"), "a?b");
+    }
+}
+
 TEST(Utf8Line, CharactersSplitBetweenReadsAndReadsOfLittleRoom)
 {
     Wrapped w;

@@ -1,11 +1,14 @@
 // The defined points on the host clock: what an idle wait remembers of the
 // descriptors it saw, what it does with a line that woke it, what idle
-// calls cost after the program's own waits, and that a line which tells its
-// news still has its interrupts delivered at the access that raises them.
+// calls cost after the program's own waits, that a line which tells its
+// news still has its interrupts delivered at the access that raises them,
+// and what a walk does when a device or poll leaves during it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -152,6 +155,46 @@ TEST_F(DefinedPointsTest, ALineThatTellsItsNewsHasItsInterruptDeliveredAtTheAcce
     pc::EnableInterrupts();
     EXPECT_EQ(transmitterInterrupts, 4) << "not when interrupts were enabled";
     pc::SetIntVec(Com1Vector, nullptr);
+}
+
+// A device served at the points below; it leaves once it has been served.
+std::string* walkLog = nullptr;
+int leavingDeviceId = 0;
+void serveLeavingDevice(pc::PointKind)
+{
+    *walkLog += "e";
+    pc::RemoveServicePoll(leavingDeviceId);
+}
+
+TEST_F(DefinedPointsTest, EntriesThatLeaveDuringAWalkLeaveEveryOtherServedOncePerPoint)
+{
+    std::string log;
+    walkLog = &log;
+    std::map<char, int> ids;
+    auto poll = [&](char name, std::function<void()> also) {
+        ids[name] = pc::AddServicePoll([&log, name, also] {
+            log.push_back(name);
+            if (also)
+                also();
+        });
+    };
+    // a leaves at once; b takes c (after it) away, d takes b (before it);
+    // the device e leaves after its first service; f stays.
+    poll('a', [&] { pc::RemoveServicePoll(ids['a']); });
+    poll('b', [&] { pc::RemoveServicePoll(ids['c']); });
+    poll('c', nullptr);
+    poll('d', [&] { pc::RemoveServicePoll(ids['b']); });
+    leavingDeviceId = pc::AddServicedDevice(serveLeavingDevice);
+    poll('f', nullptr);
+
+    pc::RunServicePoints();
+    EXPECT_EQ(log, "abdef") << "the first point";
+    log.clear();
+    pc::RunServicePoints();
+    EXPECT_EQ(log, "df") << "the next point";
+    for (const auto& [name, id] : ids)
+        pc::RemoveServicePoll(id);
+    walkLog = nullptr;
 }
 
 } // namespace
