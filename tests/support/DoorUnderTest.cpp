@@ -169,9 +169,9 @@ void DoorUnderTest::launch(bool sysopTerminal)
     };
     if (!comFromDropFile_)
         environment.emplace_back("KESTRIVA_COM1", setting);
-    for (const auto& [name, value] : extraEnvironment_) {
-        std::erase_if(environment, [&](const auto& entry) { return entry.first == name; });
-        environment.emplace_back(name, value);
+    for (const auto& extra : extraEnvironment_) {
+        std::erase_if(environment, [&](const auto& entry) { return entry.first == extra.first; });
+        environment.push_back(extra);
     }
     if (sysopTerminal) {
         sysopPty_ = std::make_unique<testing_support::TestPty>(100, 30);
