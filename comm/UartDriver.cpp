@@ -63,7 +63,9 @@ void clearPendingConditions(uint16_t base)
     in(base, Identification);
 }
 
-uint16_t advance(uint16_t index, uint16_t size) { return static_cast<uint16_t>((index + 1) % size); }
+// The next slot of a ring of size slots (indices stay below size, so no
+// division is needed to wrap).
+uint16_t advance(uint16_t index, uint16_t size) { return index + 1u >= size ? 0 : static_cast<uint16_t>(index + 1); }
 
 void purgeInput(UartPortRecord& port, uint16_t base)
 {

@@ -80,6 +80,9 @@ public:
 
     // Bytes taken by send but not yet handed to the host.
     virtual std::size_t pendingOutput() const = 0;
+    // No output pending, with no call while put has filled some of the
+    // room: what it put there is still pending.
+    bool outputEmpty() const { return roomNext_ == roomStart_ && pendingOutput() == 0; }
 
     // Blocks at most ms for the host to take more output, and hands it what
     // it takes.
@@ -142,22 +145,25 @@ protected:
             news_->listener();
     }
 
-    // Room in the batch that put fills straight: [next, end).
+    // Room in the batch that put fills straight: [next, end). What put
+    // stores there stays pending output at least until the room is closed:
+    // a line writes its batch out only after closing the room.
     void openRoom(uint8_t* next, uint8_t* end)
     {
-        roomNext_ = next;
+        roomStart_ = roomNext_ = next;
         roomEnd_ = end;
     }
     // Closes the room; returns how much of it put did not fill.
     std::size_t closeRoom()
     {
         std::size_t unused = static_cast<std::size_t>(roomEnd_ - roomNext_);
-        roomNext_ = roomEnd_ = nullptr;
+        roomStart_ = roomNext_ = roomEnd_ = nullptr;
         return unused;
     }
     std::size_t roomLeft() const { return static_cast<std::size_t>(roomEnd_ - roomNext_); }
 
 private:
+    uint8_t* roomStart_ = nullptr;
     uint8_t* roomNext_ = nullptr;
     uint8_t* roomEnd_ = nullptr;
     struct News {

@@ -26,15 +26,43 @@ struct Controller {
     bool readInService = false;   // OCW3 choice for command-port reads
 };
 
-class ControllerPair : public IoDevice {
+// Before any board is wired: no outputs, and no lines they drive.
+constexpr uint8_t NoOutputs = 0;
+constexpr uint16_t NoLines[1] = {0};
+
+class ControllerPair final : public IoDevice {
 public:
     std::array<Controller, 2> chips;
-    std::vector<IrqSource> sources;
     struct WiredOutputs {
-        const uint8_t* outputs;
-        const uint16_t* linesOf;
+        const uint8_t* outputs = &NoOutputs;
+        const uint16_t* linesOf = NoLines;
     };
-    std::vector<WiredOutputs> boards;
+
+    void reset()
+    {
+        chips[0] = Controller{};
+        chips[1] = Controller{};
+        board_ = WiredOutputs{};
+        moreBoards_.clear();
+        sources_.clear();
+        othersWired_ = false;
+    }
+    // The machine has one board; the lines of the first are read with no loop.
+    void wire(WiredOutputs board)
+    {
+        if (board.outputs == board_.outputs)
+            return;   // wired again by a reset of the board
+        if (board_.outputs == &NoOutputs)
+            board_ = board;
+        else
+            moreBoards_.push_back(board);
+        othersWired_ = !moreBoards_.empty() || !sources_.empty();
+    }
+    void connect(IrqSource source)
+    {
+        sources_.push_back(std::move(source));
+        othersWired_ = true;
+    }
 
     bool claims(uint16_t port) const override
     {
@@ -69,15 +97,13 @@ public:
     }
 
     // A source connected or a line raised: the defined points must look.
-    bool needsWatching(uint16_t lines) const { return lines != 0 || !sources.empty(); }
+    bool needsWatching(uint16_t lines) const { return lines != 0 || !sources_.empty(); }
 
     uint16_t raisedLines() const
     {
-        uint16_t lines = 0;
-        for (const WiredOutputs& board : boards)
-            lines |= board.linesOf[*board.outputs];
-        for (const IrqSource& source : sources)
-            lines |= source();
+        uint16_t lines = board_.linesOf[*board_.outputs];
+        if (othersWired_)
+            lines |= otherLines();
         return lines;
     }
 
@@ -119,6 +145,21 @@ public:
     }
 
 private:
+    uint16_t otherLines() const
+    {
+        uint16_t lines = 0;
+        for (const WiredOutputs& board : moreBoards_)
+            lines |= board.linesOf[*board.outputs];
+        for (const IrqSource& source : sources_)
+            lines |= source();
+        return lines;
+    }
+
+    WiredOutputs board_;
+    std::vector<WiredOutputs> moreBoards_;
+    std::vector<IrqSource> sources_;
+    bool othersWired_ = false;   // boards beyond the first, or sources
+
     Controller& chipAt(uint16_t port) { return port >= SecondCommandPort ? chips[1] : chips[0]; }
 
     // Fixed priority: a request waits while a line of equal or higher
@@ -145,25 +186,22 @@ ControllerPair controllers;
 
 void ResetInterruptControllers()
 {
-    controllers.chips[0] = Controller{};
-    controllers.chips[1] = Controller{};
+    controllers.reset();
     controllers.chips[0].mask = 0xF8;   // timer, keyboard and cascade open
     controllers.chips[1].mask = 0xFF;
-    controllers.sources.clear();
-    controllers.boards.clear();
     AttachIoDevice(&controllers);
     SetInterruptDelivery({DeliverPendingInterrupts});
 }
 
 void ConnectIrqSource(IrqSource source)
 {
-    controllers.sources.push_back(std::move(source));
+    controllers.connect(std::move(source));
     MarkInterruptRaised();
 }
 
 void ConnectIrqOutputs(const uint8_t* outputs, const uint16_t* linesOf)
 {
-    controllers.boards.push_back({outputs, linesOf});
+    controllers.wire({outputs, linesOf});
     MarkInterruptRaised();
 }
 

@@ -72,9 +72,10 @@ bool Uart8250::plugIn()
     // modem control register: a modem handed over with a caller on it must
     // not see DTR drop.
     if (line_) {
-        modemStatus_ = modemStatusBits(line_->modemLines());
+        setModemStatus(modemStatusBits(line_->modemLines()));
         line_->setNewsListener(MarkNews);
     }
+    refreshOutputConditions();
     return line_ != nullptr;
 }
 
@@ -188,7 +189,7 @@ uint8_t Uart8250::readIdentification()
 uint8_t Uart8250::readModemStatus()
 {
     uint8_t value = modemStatus_;
-    modemStatus_ &= ModemLineBits;
+    setModemStatus(modemStatus_ & ModemLineBits);
     // Only a program that waits for clear-to-send with the carrier up can
     // spin here for long; without carrier its wait ends by itself, and a
     // pause would only slow down what it does next (a line that hung up
@@ -206,6 +207,7 @@ uint8_t Uart8250::readModemStatus()
 void Uart8250::setLineControl(uint8_t value)
 {
     lineControl_ = value;
+    refreshOutputConditions();
     if (!divisorLatch())
         applyFraming();
 }
@@ -228,6 +230,7 @@ void Uart8250::setModemControl(uint8_t value)
 {
     uint8_t before = modemControl_;
     modemControl_ = value;
+    refreshOutputConditions();
     if ((before ^ value) & (DataTerminalReady | RequestToSend))
         line_->setModemControl(value & DataTerminalReady, value & RequestToSend);
     if ((value & DataTerminalReady) && !(before & DataTerminalReady))
@@ -294,7 +297,7 @@ void Uart8250::followModemLines()
         deltas |= TrailingEdgeRing;
     if (changed & CarrierDetect)
         deltas |= DeltaCarrierDetect;
-    modemStatus_ = static_cast<uint8_t>(now | (modemStatus_ & ModemStatusChanges) | deltas);
+    setModemStatus(static_cast<uint8_t>(now | (modemStatus_ & ModemStatusChanges) | deltas));
 }
 
 void Uart8250::updateIdleDescriptor()
@@ -353,6 +356,7 @@ void Uart8250::unplug(int drainMs)
     idleDescriptor_ = -1;
     line_.reset();
     plug_ = Plug::Absent;
+    refreshOutputConditions();
     refreshRaised();
 }
 

@@ -46,7 +46,7 @@ public:
     // the port bus reaches the chip; the others in readRegister and write.
     [[gnu::always_inline]] uint8_t read(uint16_t port) override
     {
-        if (plug_ == Plug::Plugged && !divisorLatch()) {
+        if (registersLive_) {
             switch (port - base_) {
             case uart::InterruptEnable:
                 return interruptEnable_;
@@ -54,7 +54,7 @@ public:
                 if (uint8_t value = pendingIdentification(); value != uart::HoldingEmptyPending)
                     return value;
                 conditions_ &= static_cast<uint8_t>(~uart::HoldingEmptyInterrupt);
-                refreshRaised();
+                refreshIrqOutput();
                 return uart::HoldingEmptyPending;
             case uart::ModemStatus:
                 // Clear-to-send up and nothing changed: nothing to take, nothing to pause for.
@@ -73,15 +73,15 @@ public:
     }
     [[gnu::always_inline]] void write(uint16_t port, uint8_t value) override
     {
-        if (plug_ == Plug::Plugged && !divisorLatch()) {
+        if (registersLive_) {
             switch (port - base_) {
             case uart::Data:
                 transmit(value);
-                refreshRaised();
+                refreshIrqOutput();
                 return;
             case uart::InterruptEnable:
                 setInterruptEnable(value & 0x0F);
-                refreshRaised();
+                refreshIrqOutput();
                 return;
             default:
                 break;
@@ -136,29 +136,41 @@ private:
     // raised, a byte waits for room, or the line has news.
     void refreshRaised()
     {
-        raised_ = plug_ == Plug::Plugged && (modemControl_ & uart::Out2) && (interruptEnable_ & pendingConditions()) != 0;
-        publishRaised();
-    }
-    // The enable bits whose condition holds now (line status never does).
-    uint8_t pendingConditions() const
-    {
-        return static_cast<uint8_t>(conditions_ | ((modemStatus_ & uart::ModemStatusChanges) ? uart::ModemStatusInterrupt : 0));
-    }
-    void publishRaised()
-    {
-        if (wire_)
-            *wire_ = static_cast<uint8_t>(raised_ ? *wire_ | wireBit_ : *wire_ & ~wireBit_);
-        if (raised_)
-            MarkInterruptRaised();
+        refreshIrqOutput();
         if (wantsService())
             MarkNews();
+    }
+    // The IRQ output alone, for the registers one byte's path uses: they
+    // change what is pending, never what the line or the queue need (a byte
+    // left in the holding register marks its news where it is left).
+    void refreshIrqOutput()
+    {
+        raised_ = (outputConditions_ & conditions_) != 0;
+        *wire_ = static_cast<uint8_t>(raised_ ? *wire_ | wireBit_ : *wire_ & ~wireBit_);
+        if (raised_)
+            MarkInterruptRaised();
+    }
+    // What reaches the IRQ output: the enabled conditions while the line is
+    // plugged in and OUT2 is on, none otherwise.
+    void refreshOutputConditions()
+    {
+        bool out2 = plug_ == Plug::Plugged && (modemControl_ & uart::Out2);
+        outputConditions_ = out2 ? interruptEnable_ : 0;
+        registersLive_ = plug_ == Plug::Plugged && !divisorLatch();
+    }
+    // The modem status interrupt's condition follows the delta bits.
+    void setModemStatus(uint8_t value)
+    {
+        modemStatus_ = value;
+        conditions_ = static_cast<uint8_t>((value & uart::ModemStatusChanges) ? conditions_ | uart::ModemStatusInterrupt
+                                                                             : conditions_ & ~uart::ModemStatusInterrupt);
     }
     bool dataReady() const { return conditions_ & uart::ReceivedDataInterrupt; }
     bool divisorLatch() const { return (lineControl_ & uart::DivisorLatchAccess) != 0; }
     uint8_t pendingIdentification() const
     {
         // Line status errors never arise: the wire neither overruns nor garbles.
-        uint8_t active = interruptEnable_ & pendingConditions();
+        uint8_t active = interruptEnable_ & conditions_;
         if (active & uart::ReceivedDataInterrupt)
             return uart::ReceivedDataPending;
         if (active & uart::HoldingEmptyInterrupt)
@@ -176,7 +188,7 @@ private:
             status |= uart::DataReady;
         if (!holdingFull_) {
             status |= uart::HoldingEmpty;
-            if (line_->pendingOutput() == 0)
+            if (line_->outputEmpty())
                 status |= uart::TransmitterIdle;
         }
         return status;
@@ -190,6 +202,8 @@ private:
         holdingFull_ = true;
         conditions_ &= static_cast<uint8_t>(~uart::HoldingEmptyInterrupt);
         pushTransmitter();
+        if (holdingFull_)
+            MarkNews();   // the byte waits for room: the next point serves the line
     }
     void pushTransmitter()
     {
@@ -202,6 +216,7 @@ private:
     void setInterruptEnable(uint8_t value)
     {
         interruptEnable_ = value;
+        refreshOutputConditions();
         // Enabling the transmitter interrupt with the register empty raises it.
         if ((value & uart::HoldingEmptyInterrupt) && !holdingFull_)
             conditions_ |= uart::HoldingEmptyInterrupt;
@@ -224,10 +239,12 @@ private:
     uint8_t holding_ = 0;
     bool holdingFull_ = false;       // the line has not taken the byte yet
     bool inputHeldBack_ = false;     // the receive queue had no room at the last service
-    // The received-data and transmitter conditions, as their interrupt
-    // enable bits: kept where they change, so that what the chip raises is
-    // one mask away.
+    // The conditions that hold now (received data, transmitter empty, modem
+    // status changed), as their interrupt enable bits: kept where they
+    // change, so that what the chip raises is one mask away.
     uint8_t conditions_ = 0;
+    uint8_t outputConditions_ = 0;   // see refreshOutputConditions
+    bool registersLive_ = false;     // plugged in, divisor latch closed: the inline registers answer
     uint8_t interruptEnable_ = 0;
     uint8_t lineControl_ = 0;
     uint8_t modemControl_ = 0;
@@ -241,7 +258,8 @@ private:
     int ctsLowReads_ = 0;
     int idleDescriptor_ = -1;
     bool raised_ = false;
-    uint8_t* wire_ = nullptr;
+    uint8_t unwired_ = 0;            // the IRQ output of a chip no board has wired
+    uint8_t* wire_ = &unwired_;
     uint8_t wireBit_ = 0;
 };
 
