@@ -52,8 +52,15 @@ uint16_t baseOf(uint8_t port) { return UartPortTable[port - 1].Base; }
 uint8_t irqOf(uint8_t port) { return UartPortTable[port - 1].Irq; }
 bool openPort(uint8_t port) { return validPort(port) && record(port).Open; }
 
-uint8_t in(uint16_t base, uint16_t offset) { return pc::InPort(static_cast<uint16_t>(base + offset)); }
-void out(uint16_t base, uint16_t offset, uint8_t value) { pc::OutPort(static_cast<uint16_t>(base + offset), value); }
+// Inline at every use: each is a step of one byte's path.
+[[gnu::always_inline]] inline uint8_t in(uint16_t base, uint16_t offset)
+{
+    return pc::InPort(static_cast<uint16_t>(base + offset));
+}
+[[gnu::always_inline]] inline void out(uint16_t base, uint16_t offset, uint8_t value)
+{
+    pc::OutPort(static_cast<uint16_t>(base + offset), value);
+}
 
 void clearPendingConditions(uint16_t base)
 {
@@ -130,7 +137,7 @@ void rearmTransmitter(uint16_t base)
 }
 
 // The transmitter interrupt is on exactly while output is queued.
-void serveModemStatus(UartPortRecord& port, uint16_t base)
+[[gnu::always_inline]] inline void serveModemStatus(UartPortRecord& port, uint16_t base)
 {
     in(base, ModemStatus);
     uint8_t enable = in(base, InterruptEnable);

@@ -181,6 +181,7 @@ int AddServicePoll(ServicePoll poll)
     int id = nextId++;
     entries().push_back(Entry{id, nullptr, std::make_shared<ServicePoll>(std::move(poll))});
     ++accessPoints.polls;
+    accessPoints.news = true;
     ++listChanges;
     return id;
 }
@@ -201,7 +202,7 @@ void RunServicePoints()
 {
     if (!accessPoints.walking) {
         accessPoints.toFullPoint = AccessPointsPerFullPoint;
-        accessPoints.news = false;
+        accessPoints.news = accessPoints.polls != 0;
         accessPoints.interruptRaised = false;
     }
     servePoint(PointKind::Full);
@@ -213,8 +214,8 @@ void ServeBusyAccessPoint()
         RunServicePoints();
         return;
     }
-    bool news = accessPoints.news || accessPoints.polls != 0;
-    accessPoints.news = false;
+    bool news = accessPoints.news;
+    accessPoints.news = accessPoints.polls != 0;
     accessPoints.interruptRaised = false;
     if (news) {
         servePoint(PointKind::Access);

@@ -57,7 +57,7 @@ constexpr unsigned AccessPointsPerFullPoint = 256;
 // question costs no call.
 struct AccessPointState {
     bool walking = false;   // the devices are being served (nested accesses do nothing)
-    bool news = false;      // a device has marked news since the last walk
+    bool news = false;      // a device has marked news since the last walk, or polls are registered
     bool interruptRaised = false;   // a line may be delivered once interrupts are enabled
     int polls = 0;          // polls registered (they run at every point)
     unsigned toFullPoint = AccessPointsPerFullPoint;
@@ -71,12 +71,11 @@ void ServeBusyAccessPoint();
 // Devices are walked there only when one has marked news since the last
 // walk, or while polls are registered; otherwise only a pending signal is
 // looked at.
-inline void ServeAccessPoint()
+[[gnu::always_inline]] inline void ServeAccessPoint()
 {
     if (accessPoints.walking)
         return;
-    if (--accessPoints.toFullPoint == 0 || accessPoints.news || accessPoints.polls != 0 ||
-        (accessPoints.interruptRaised && InterruptsEnabled()))
+    if (--accessPoints.toFullPoint == 0 || accessPoints.news || (accessPoints.interruptRaised && InterruptsEnabled()))
         ServeBusyAccessPoint();
     else
         CheckPendingSignal();

@@ -45,7 +45,7 @@ public:
         board_ = WiredOutputs{};
         moreBoards_.clear();
         sources_.clear();
-        othersWired_ = false;
+        othersWired_ = hasSources_ = false;
     }
     // The machine has one board; the lines of the first are read with no loop.
     void wire(WiredOutputs board)
@@ -61,7 +61,7 @@ public:
     void connect(IrqSource source)
     {
         sources_.push_back(std::move(source));
-        othersWired_ = true;
+        othersWired_ = hasSources_ = true;
     }
 
     bool claims(uint16_t port) const override
@@ -80,24 +80,20 @@ public:
 
     void write(uint16_t port, uint8_t value) override
     {
+        Controller& chip = chipAt(port);
+        if (port & 1)
+            chip.mask = value;
+        else if (value == NonSpecificEndOfInterrupt)   // the handler's usual word
+            endHighest(chip);
+        else
+            command(chip, value);
         // A mask or an end of interrupt may let a raised line through.
         if (needsWatching(raisedLines()))
             MarkInterruptRaised();
-        Controller& chip = chipAt(port);
-        if (port & 1) {
-            chip.mask = value;
-            return;
-        }
-        if ((value & 0x18) == 0 && (value & 0xE0) == NonSpecificEndOfInterrupt)
-            endHighest(chip);
-        else if ((value & 0x18) == 0 && (value & 0xE0) == SpecificEndOfInterrupt)
-            chip.inService &= static_cast<uint8_t>(~(1u << (value & 7)));
-        else if ((value & 0x18) == ReadRegisterCommand && (value & 0x02))
-            chip.readInService = (value & ReadInServiceBit) != 0;
     }
 
     // A source connected or a line raised: the defined points must look.
-    bool needsWatching(uint16_t lines) const { return lines != 0 || !sources_.empty(); }
+    bool needsWatching(uint16_t lines) const { return lines != 0 || hasSources_; }
 
     uint16_t raisedLines() const
     {
@@ -124,10 +120,13 @@ public:
     {
         if (lines == 0)
             return -1;
-        int secondLine = highestDeliverable(chips[1], static_cast<uint8_t>(lines >> 8));
         uint8_t firstRequests = static_cast<uint8_t>(lines & ~(1u << CascadeLine));
-        if (secondLine >= 0)
-            firstRequests |= 1u << CascadeLine;
+        int secondLine = -1;
+        if (lines >> 8) {
+            secondLine = highestDeliverable(chips[1], static_cast<uint8_t>(lines >> 8));
+            if (secondLine >= 0)
+                firstRequests |= 1u << CascadeLine;
+        }
         int firstLine = highestDeliverable(chips[0], firstRequests);
         if (firstLine == CascadeLine)
             return 8 + secondLine;
@@ -159,6 +158,17 @@ private:
     std::vector<WiredOutputs> moreBoards_;
     std::vector<IrqSource> sources_;
     bool othersWired_ = false;   // boards beyond the first, or sources
+    bool hasSources_ = false;
+
+    static void command(Controller& chip, uint8_t value)
+    {
+        if ((value & 0x18) == 0 && (value & 0xE0) == NonSpecificEndOfInterrupt)
+            endHighest(chip);
+        else if ((value & 0x18) == 0 && (value & 0xE0) == SpecificEndOfInterrupt)
+            chip.inService &= static_cast<uint8_t>(~(1u << (value & 7)));
+        else if ((value & 0x18) == ReadRegisterCommand && (value & 0x02))
+            chip.readInService = (value & ReadInServiceBit) != 0;
+    }
 
     Controller& chipAt(uint16_t port) { return port >= SecondCommandPort ? chips[1] : chips[0]; }
 
@@ -209,9 +219,9 @@ bool InterruptsNeedWatching() { return controllers.needsWatching(controllers.rai
 
 bool DeliverPendingInterrupts()
 {
-    for (int delivered = 0; delivered < DeliveriesPerPoint && InterruptsEnabled(); ++delivered) {
+    for (int delivered = 0; delivered < DeliveriesPerPoint; ++delivered) {
         uint16_t lines = controllers.raisedLines();
-        int line = controllers.nextLine(lines);
+        int line = InterruptsEnabled() ? controllers.nextLine(lines) : -1;
         if (line < 0)
             return controllers.needsWatching(lines);
         controllers.markInService(line);

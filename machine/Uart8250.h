@@ -143,7 +143,7 @@ private:
     // The IRQ output alone, for the registers one byte's path uses: they
     // change what is pending, never what the line or the queue need (a byte
     // left in the holding register marks its news where it is left).
-    void refreshIrqOutput()
+    [[gnu::always_inline]] void refreshIrqOutput()
     {
         raised_ = (outputConditions_ & conditions_) != 0;
         *wire_ = static_cast<uint8_t>(raised_ ? *wire_ | wireBit_ : *wire_ & ~wireBit_);
@@ -151,11 +151,12 @@ private:
             MarkInterruptRaised();
     }
     // What reaches the IRQ output: the enabled conditions while the line is
-    // plugged in and OUT2 is on, none otherwise.
+    // plugged in and OUT2 is on, none otherwise. After a change of the plug,
+    // OUT2 or the divisor latch.
     void refreshOutputConditions()
     {
-        bool out2 = plug_ == Plug::Plugged && (modemControl_ & uart::Out2);
-        outputConditions_ = out2 ? interruptEnable_ : 0;
+        outputOpen_ = plug_ == Plug::Plugged && (modemControl_ & uart::Out2);
+        outputConditions_ = outputOpen_ ? interruptEnable_ : 0;
         registersLive_ = plug_ == Plug::Plugged && !divisorLatch();
     }
     // The modem status interrupt's condition follows the delta bits.
@@ -167,7 +168,7 @@ private:
     }
     bool dataReady() const { return conditions_ & uart::ReceivedDataInterrupt; }
     bool divisorLatch() const { return (lineControl_ & uart::DivisorLatchAccess) != 0; }
-    uint8_t pendingIdentification() const
+    [[gnu::always_inline]] uint8_t pendingIdentification() const
     {
         // Line status errors never arise: the wire neither overruns nor garbles.
         uint8_t active = interruptEnable_ & conditions_;
@@ -181,7 +182,7 @@ private:
     }
     uint8_t readReceiver();
     uint8_t readIdentification();
-    uint8_t readLineStatus()
+    [[gnu::always_inline]] uint8_t readLineStatus()
     {
         uint8_t status = 0;
         if (dataReady())
@@ -194,7 +195,7 @@ private:
         return status;
     }
     uint8_t readModemStatus();
-    void transmit(uint8_t value)
+    [[gnu::always_inline]] void transmit(uint8_t value)
     {
         // A write over a byte the line has not taken yet replaces it, as the
         // chip's register would: the program did not wait for THRE.
@@ -205,7 +206,7 @@ private:
         if (holdingFull_)
             MarkNews();   // the byte waits for room: the next point serves the line
     }
-    void pushTransmitter()
+    [[gnu::always_inline]] void pushTransmitter()
     {
         if (holdingFull_ && line_->put(holding_)) {
             holdingFull_ = false;
@@ -213,10 +214,10 @@ private:
             busyPolls_ = 0;
         }
     }
-    void setInterruptEnable(uint8_t value)
+    [[gnu::always_inline]] void setInterruptEnable(uint8_t value)
     {
         interruptEnable_ = value;
-        refreshOutputConditions();
+        outputConditions_ = outputOpen_ ? value : 0;
         // Enabling the transmitter interrupt with the register empty raises it.
         if ((value & uart::HoldingEmptyInterrupt) && !holdingFull_)
             conditions_ |= uart::HoldingEmptyInterrupt;
@@ -244,6 +245,7 @@ private:
     // change, so that what the chip raises is one mask away.
     uint8_t conditions_ = 0;
     uint8_t outputConditions_ = 0;   // see refreshOutputConditions
+    bool outputOpen_ = false;
     bool registersLive_ = false;     // plugged in, divisor latch closed: the inline registers answer
     uint8_t interruptEnable_ = 0;
     uint8_t lineControl_ = 0;
