@@ -26,8 +26,11 @@ void ReportBenchMedian(const std::string& what, const std::vector<double>& runs,
     double median = Median(runs);
     auto [low, high] = std::minmax_element(runs.begin(), runs.end());
     char spread[96];
-    std::snprintf(spread, sizeof spread, " (median of %zu runs, %+.0f %% .. %+.0f %%)", runs.size(),
-                  100 * (*low / median - 1), 100 * (*high / median - 1));
+    if (median == 0)   // no spread in per cent of nothing
+        std::snprintf(spread, sizeof spread, " (median of %zu runs, %g .. %g)", runs.size(), *low, *high);
+    else
+        std::snprintf(spread, sizeof spread, " (median of %zu runs, %+.0f %% .. %+.0f %%)", runs.size(),
+                      100 * (*low / median - 1), 100 * (*high / median - 1));
     ReportBenchResult(what, median, unit + spread);
 }
 

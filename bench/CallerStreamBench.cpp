@@ -372,6 +372,18 @@ double largestDeviation(const std::vector<double>& runs)
     return 100 * largest;
 }
 
+// Each of the door's runs against the floor's run of the same round: the
+// machine's state of that moment (another guest on the same core, say)
+// weighs on both alike and drops out.
+std::vector<double> roundByRound(const std::vector<double>& door, const std::vector<double>& floor,
+                                 int floorRunsPerDoorRun = 1)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < door.size(); ++i)
+        ratios.push_back(door[i] / floor[i * static_cast<std::size_t>(floorRunsPerDoorRun)]);
+    return ratios;
+}
+
 void measureDisplays()
 {
     std::string screen = LargeScreen(ScreenBytes);
@@ -405,10 +417,18 @@ void measureDisplays()
             ReportBenchResult(what + " / cat", Median(runs->rates) / Median(cat.rates), "ratio");
             ReportBenchMedian(what + ", CPU", runs->cpu, "CPU-s/MB");
             ReportBenchResult(what + ", CPU / floor's", Median(runs->cpu) / Median(lean.cpu), "ratio");
+            int floorRunsPerRun = runs == &terminal ? line.terminalEvery : 1;
+            ReportBenchMedian(what + ", CPU / floor's of the same round", roundByRound(runs->cpu, lean.cpu, floorRunsPerRun),
+                              "ratio");
             ReportBenchMedian(what + ", CPU in the kernel", runs->kernel, "% of its CPU");
         }
         ReportBenchResult("screen display" + sink + " (KESTRIVA_LOCAL=none): largest distance of a run from the median",
                           largestDeviation(memory.rates), "% of the rate");
+        ReportBenchResult("floor" + sink + ": largest distance of a run from the median", largestDeviation(lean.rates),
+                          "% of the rate");
+        ReportBenchResult("screen display" + sink + " (KESTRIVA_LOCAL=none), rate / floor's of the same round: "
+                          "largest distance from the median",
+                          largestDeviation(roundByRound(memory.rates, lean.rates)), "%");
         ReportBenchResult("local terminal's cost, screen display" + sink,
                           100 * (Median(memory.rates) / Median(terminal.rates) - 1), "% more time");
     }
