@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "dos/Console.h"
+#include "dos/SerialPortAccess.h"
 #include "machine/Clock.h"
 #include "machine/DefinedPoints.h"
 #include "machine/Keyboard.h"
+#include "machine/SerialPorts.h"
+#include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
 
 using namespace pc;
@@ -128,6 +134,31 @@ TEST_F(ConsoleTest, DelayOnTheHostClockSleepsOnceWhenNothingArrives)
     EXPECT_GE(MonotonicMs() - before, 120u);
     EXPECT_EQ(IdleWaitCount() - waitsBefore, 1u);
     testing_support::BootTestMachine();
+}
+
+// A program that tests the keyboard between the bytes it takes from a
+// serial port (a key wait swallowing a caller's keys) is at work: it is not
+// slowed down as a loop of empty key tests is, which gives time back.
+TEST_F(ConsoleTest, KeyTestsBetweenSerialBytesTakenAreWorkNotAnIdleLoop)
+{
+    constexpr std::size_t Bytes = 1000;
+    auto owned = std::make_unique<testing_support::MemorySerialLine>();
+    testing_support::MemorySerialLine* line = owned.get();
+    PlugSerialLine(0, std::move(owned));
+    line->type(std::string(Bytes, '\x01'));
+    uint64_t waitsBefore = IdleWaitCount();
+    for (std::size_t taken = 0; taken < Bytes;) {
+        ASSERT_FALSE(console::KeyPressed());
+        if (polledport::LineStatus(0) & uart::DataReady) {
+            polledport::ReadData(0);
+            ++taken;
+        }
+    }
+    EXPECT_EQ(IdleWaitCount() - waitsBefore, 0u) << "taking the caller's bytes was slowed down as an idle loop";
+
+    for (std::size_t i = 0; i < Bytes; ++i)
+        console::KeyPressed();
+    EXPECT_GT(IdleWaitCount() - waitsBefore, 0u) << "empty key tests gave no time back";
 }
 
 } // namespace
