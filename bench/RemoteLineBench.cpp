@@ -107,17 +107,28 @@ struct Wakes {
     double wakes = 0, reads = 0, writes = 0, cpuPerWake = 0;
 };
 
-// Over a sample in which readLine(ms) reads the caller's line.
-Wakes sampleWakes(pid_t pid, const std::function<void(int)>& readLine)
+// Reads the caller's line until done() or ms are over.
+using LineReader = std::function<void(const std::function<bool()>& done, int ms)>;
+
+// Over a sample of whole wakes, from just after one to just after another
+// (a sample of some 40 wakes would otherwise be off by up to one), the
+// caller's line read by readLine meanwhile.
+Wakes sampleWakes(pid_t pid, const LineReader& readLine)
 {
+    auto nextWake = [&] {
+        long wakes = ProcessWakes(pid);
+        readLine([&] { return ProcessWakes(pid) != wakes; }, DefaultWaitMs);
+    };
     auto counters = [pid] {
         return std::array<double, 4>{static_cast<double>(ProcessWakes(pid)),
                                      static_cast<double>(processCounter(pid, "io", "syscr:")),
                                      static_cast<double>(writeCalls(pid)), ProcessRunSeconds(pid)};
     };
+    nextWake();
     auto before = counters();
     auto start = Clock::now();
-    readLine(CpuSampleMs);
+    readLine([] { return false; }, CpuSampleMs);
+    nextWake();
     auto after = counters();
     double seconds = secondsSince(start);
     double wakes = after[0] - before[0];
@@ -137,7 +148,7 @@ Wakes wakesAtPulsingPrompt()
     if (!door.waitForCaller(Prompt))
         throw std::runtime_error("no prompt");
     door.readUntilQuiet(50, 500);
-    Wakes wakes = sampleWakes(door.pid(), [&](int ms) { door.waitUntil([] { return false; }, ms); });
+    Wakes wakes = sampleWakes(door.pid(), [&](const std::function<bool()>& done, int ms) { door.waitUntil(done, ms); });
     door.caller().hangUp();
     door.waitExit();
     return wakes;
@@ -148,16 +159,16 @@ Wakes wakesAtPulsingPrompt()
 Wakes wakesOfLeanIdleWait()
 {
     LeanIdleNode node(PulseDelay);
-    auto readFor = [&node](int ms) {
+    auto readLine = [&node](const std::function<bool()>& done, int ms) {
         auto start = Clock::now();
-        while (secondsSince(start) * 1000 < ms) {
+        while (!done() && secondsSince(start) * 1000 < ms) {
             pollfd entry{node.caller().fd(), POLLIN, 0};
             ::poll(&entry, 1, 20);
             node.caller().pump();
         }
     };
-    readFor(500);
-    return sampleWakes(node.pid(), readFor);
+    readLine([] { return false; }, 500);
+    return sampleWakes(node.pid(), readLine);
 }
 
 PeerSetup promptSetup(uint8_t effect, uint16_t delay)
