@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -71,3 +72,29 @@ double ProcessCpuSeconds(int pid)
 }
 
 double ProcessSystemSeconds(int pid) { return seconds(processTicks(pid).system); }
+
+double ProcessRunSeconds(int pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(thread.path() / "schedstat");
+        long long nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            total += static_cast<double>(nanoseconds) / 1e9;
+    }
+    return total;
+}
+
+long ProcessWakes(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string name;
+    while (status >> name)
+        if (name == "voluntary_ctxt_switches:") {
+            long value = -1;
+            status >> value;
+            return value;
+        }
+    return -1;
+}

@@ -13,3 +13,9 @@ void ReportBenchMedian(const std::string& what, const std::vector<double>& runs,
 double ProcessCpuSeconds(int pid);
 // Of them, the seconds in the kernel.
 double ProcessSystemSeconds(int pid);
+// The time a process's threads have run so far, to the nanosecond (the
+// scheduler's own count, of which the CPU seconds above are clock ticks).
+double ProcessRunSeconds(int pid);
+// Sleeps a process's main thread has ended so far (voluntary context
+// switches): its wakes.
+long ProcessWakes(int pid);

@@ -10,7 +10,8 @@
 //   and for one that does not;
 // - two hundred nodes at once: the time for all of them to show a 1 MB
 //   screen against two hundred cats of it, and the CPU all of them use at
-//   the pulsing prompt.
+//   the pulsing prompt against two hundred lean models of an idle door's
+//   wait (bench/LeanIdleWait.h, the floor), sampled before and after them.
 // The runs of door, cat and floor alternate; each figure is their median.
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,7 +28,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +37,7 @@
 
 #include "bench/BenchReport.h"
 #include "bench/LeanBytePath.h"
+#include "bench/LeanIdleWait.h"
 #include "tests/support/PeerHarness.h"
 
 using namespace peers;
@@ -55,6 +56,7 @@ constexpr int FirstPageRounds = 5;
 constexpr int NodeCount = 200;
 constexpr std::size_t NodeScreenBytes = 1024 * 1024;
 constexpr int NodeCpuSampleMs = 5000;
+constexpr int NodePromptDelay = 120;
 constexpr int StreamWaitMs = 300000;
 constexpr std::size_t ReadBytes = 1024 * 1024;
 constexpr int SocketBufferBytes = 4 * 1024 * 1024;
@@ -148,19 +150,6 @@ private:
     std::size_t found_ = std::string::npos;
 };
 
-long voluntarySwitches(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string name;
-    while (status >> name)
-        if (name == "voluntary_ctxt_switches:") {
-            long value = -1;
-            status >> value;
-            return value;
-        }
-    return -1;
-}
-
 PeerSetup screenSetup(const std::string& screen)
 {
     PeerSetup setup = StandardSetup();
@@ -207,7 +196,7 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
     StreamRun run;
     auto start = Clock::now();
     double cpuBefore = ProcessCpuSeconds(door.pid());
-    long sleepsBefore = voluntarySwitches(door.pid());
+    long sleepsBefore = ProcessWakes(door.pid());
     double systemBefore = ProcessSystemSeconds(door.pid());
     const std::string& early = door.caller().received();
     BulkReader reader(door.caller().fd(), screen.size());
@@ -220,7 +209,7 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
     run.seconds = secondsSince(start);
     run.cpuSeconds = ProcessCpuSeconds(door.pid()) - cpuBefore;
     run.systemSeconds = ProcessSystemSeconds(door.pid()) - systemBefore;
-    run.sleeps = voluntarySwitches(door.pid()) - sleepsBefore;
+    run.sleeps = ProcessWakes(door.pid()) - sleepsBefore;
     run.bytes = end.position();
     checkSameBytes(std::string_view(reader.data()).substr(0, end.position() + ScreenEnd.size()),
                    screen.substr(0, screen.find(ScreenEnd) + ScreenEnd.size()), "the door");
@@ -534,12 +523,57 @@ double secondsForAllCats(const std::string& screen)
     return seconds;
 }
 
+// What idle processes used together over one sample, this process reading
+// all their lines meanwhile. Their CPU is their run time to the nanosecond:
+// a lean waiter uses less than a clock tick in a sample, and a fresh one
+// starts at none, so clock ticks would round all of it away.
+struct IdleSample {
+    double share = 0;        // of a core, in per cent
+    double cpuPerWake = 0;   // microseconds
+};
+
+IdleSample sampleIdle(const std::vector<pid_t>& pids, const std::vector<PeerEnd*>& lines)
+{
+    auto used = [&pids] {
+        std::pair<double, long> total{0, 0};   // CPU seconds, wakes
+        for (pid_t pid : pids) {
+            total.first += ProcessRunSeconds(pid);
+            total.second += ProcessWakes(pid);
+        }
+        return total;
+    };
+    auto before = used();
+    auto start = Clock::now();
+    pumpAll(lines, [](int) { return false; }, NodeCpuSampleMs);
+    double seconds = secondsSince(start);
+    auto after = used();
+    double cpu = after.first - before.first;
+    return {100 * cpu / seconds, 1e6 * cpu / static_cast<double>(std::max(after.second - before.second, 1L))};
+}
+
+// NodeCount lean idle waiters at once, each on a pty of its own.
+IdleSample leanNodesIdle()
+{
+    std::vector<std::unique_ptr<LeanIdleNode>> nodes;
+    std::vector<pid_t> pids;
+    std::vector<PeerEnd*> lines;
+    for (int i = 0; i < NodeCount; ++i) {
+        nodes.push_back(std::make_unique<LeanIdleNode>(NodePromptDelay));
+        pids.push_back(nodes.back()->pid());
+        lines.push_back(&nodes.back()->caller());
+    }
+    if (!pumpAll(lines, [&lines](int i) { return !lines[i]->received().empty(); }, DefaultWaitMs))
+        throw std::runtime_error("a lean idle waiter did not start");
+    return sampleIdle(pids, lines);
+}
+
 void measureNodes()
 {
     PeerSetup setup = StandardSetup();
     setup.screen = LargeScreen(NodeScreenBytes);
     setup.config.PromptEffect = 0;   // pulsing
-    setup.config.PromptDelay = 120;
+    setup.config.PromptDelay = NodePromptDelay;
+    std::vector<IdleSample> lean{leanNodesIdle()};
     std::vector<std::unique_ptr<DoorUnderTest>> doors;
     std::vector<PeerEnd*> callers;
     for (int i = 0; i < NodeCount; ++i) {
@@ -573,20 +607,16 @@ void measureNodes()
 
     if (!pumpAll(callers, sees(Prompt), DefaultWaitMs))
         throw std::runtime_error("a node did not reach its prompt");
-    double before = 0;
+    std::vector<pid_t> pids;
     for (auto& door : doors)
-        before += ProcessCpuSeconds(door->pid());
-    auto sampleStart = Clock::now();
-    pumpAll(callers, [](int) { return false; }, NodeCpuSampleMs);
-    double after = 0;
-    for (auto& door : doors)
-        after += ProcessCpuSeconds(door->pid());
-    double idleShare = 100 * (after - before) / secondsSince(sampleStart);
+        pids.push_back(door->pid());
+    IdleSample idle = sampleIdle(pids, callers);
     for (PeerEnd* caller : callers)
         caller->hangUp();
     for (auto& door : doors)
         door->waitExit();
     doors.clear();
+    lean.push_back(leanNodesIdle());
 
     std::string screen = setup.screen;
     screen.pop_back();   // without its Ctrl-Z: cat sends what the door shows
@@ -595,7 +625,19 @@ void measureNodes()
     ReportBenchResult(nodes + " nodes at once: all show a 1 MB screen (first start to last end)", doorSeconds, "s");
     ReportBenchResult(nodes + " cats of the same screen at once, each to its own pty", catSeconds, "s");
     ReportBenchResult(nodes + " nodes showing the screen / " + nodes + " cats", doorSeconds / catSeconds, "ratio");
-    ReportBenchResult(nodes + " nodes at the pulsing prompt: CPU of all together", idleShare, "% of a core");
+    std::string leanWaits = nodes + " lean idle waits (ppoll + the prompt's write every " +
+                            std::to_string(NodePromptDelay) + " ms)";
+    std::vector<double> leanShares, leanPerWake;
+    for (const IdleSample& sample : lean) {
+        leanShares.push_back(sample.share);
+        leanPerWake.push_back(sample.cpuPerWake);
+    }
+    ReportBenchResult(nodes + " nodes at the pulsing prompt: CPU of all together", idle.share, "% of a core");
+    ReportBenchMedian(leanWaits + ": CPU of all together", leanShares, "% of a core");
+    ReportBenchResult(nodes + " nodes at the pulsing prompt / " + nodes + " lean idle waits", idle.share / Median(leanShares),
+                      "ratio");
+    ReportBenchResult(nodes + " nodes at the pulsing prompt: CPU a wake", idle.cpuPerWake, "us");
+    ReportBenchMedian(leanWaits + ": CPU a wake", leanPerWake, "us");
 }
 
 // One display of a 1 MB screen to a caller on a pty under callgrind,

@@ -1,14 +1,20 @@
 // The real door with a caller on a pty: how many write calls the sysop's
 // screen costs per byte (its rate against cat is CallerStreamBench's), and
-// the CPU the door uses while a connected caller sits still.
+// the CPU the door uses while a connected caller sits still, and at the
+// pulsing prompt its CPU a wake against the lean model of that wait
+// (bench/LeanIdleWait.h, the floor), measured before and after it.
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/BenchReport.h"
+#include "bench/LeanIdleWait.h"
 #include "tests/support/PeerHarness.h"
 
 using namespace peers;
@@ -19,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t ScreenBytes = 4 * 1024 * 1024;
 constexpr int CpuSampleMs = 5000;
+constexpr int PulseDelay = 120;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -92,18 +99,48 @@ double cpuWhileCallerWaits(DoorUnderTest& door)
     return (ProcessCpuSeconds(door.pid()) - before) / secondsSince(start);
 }
 
-// How often a door idle at its pulsing prompt wakes (sleeps it ends, in
-// ppoll or anywhere), reads (every read there finds nothing: the caller
-// types nothing) and writes, per second.
+// How often a process waiting with a caller on its line wakes (sleeps it
+// ends, in ppoll or anywhere), reads (every read there finds nothing: the
+// caller types nothing) and writes, per second, and the CPU it uses a wake
+// (its threads' run time over its wakes).
 struct Wakes {
-    double wakes = 0, reads = 0, writes = 0;
+    double wakes = 0, reads = 0, writes = 0, cpuPerWake = 0;
 };
+
+// Reads the caller's line until done() or ms are over.
+using LineReader = std::function<void(const std::function<bool()>& done, int ms)>;
+
+// Over a sample of whole wakes, from just after one to just after another
+// (a sample of some 40 wakes would otherwise be off by up to one), the
+// caller's line read by readLine meanwhile.
+Wakes sampleWakes(pid_t pid, const LineReader& readLine)
+{
+    auto nextWake = [&] {
+        long wakes = ProcessWakes(pid);
+        readLine([&] { return ProcessWakes(pid) != wakes; }, DefaultWaitMs);
+    };
+    auto counters = [pid] {
+        return std::array<double, 4>{static_cast<double>(ProcessWakes(pid)),
+                                     static_cast<double>(processCounter(pid, "io", "syscr:")),
+                                     static_cast<double>(writeCalls(pid)), ProcessRunSeconds(pid)};
+    };
+    nextWake();
+    auto before = counters();
+    auto start = Clock::now();
+    readLine([] { return false; }, CpuSampleMs);
+    nextWake();
+    auto after = counters();
+    double seconds = secondsSince(start);
+    double wakes = after[0] - before[0];
+    return {wakes / seconds, (after[1] - before[1]) / seconds, (after[2] - before[2]) / seconds,
+            (after[3] - before[3]) / std::max(wakes, 1.0)};
+}
 
 Wakes wakesAtPulsingPrompt()
 {
     PeerSetup setup = StandardSetup();
     setup.config.PromptEffect = 0;
-    setup.config.PromptDelay = 120;
+    setup.config.PromptDelay = PulseDelay;
     DoorUnderTest door(Transport::Pty, setup);
     if (!door.start() || !door.waitForCaller(RipQuery))
         throw std::runtime_error("the door did not start");
@@ -111,18 +148,27 @@ Wakes wakesAtPulsingPrompt()
     if (!door.waitForCaller(Prompt))
         throw std::runtime_error("no prompt");
     door.readUntilQuiet(50, 500);
-    auto counters = [&] {
-        return std::array<long, 3>{processCounter(door.pid(), "status", "voluntary_ctxt_switches:"),
-                                   processCounter(door.pid(), "io", "syscr:"), writeCalls(door.pid())};
-    };
-    auto before = counters();
-    auto start = Clock::now();
-    door.waitUntil([] { return false; }, CpuSampleMs);
-    auto after = counters();
-    double seconds = secondsSince(start);
+    Wakes wakes = sampleWakes(door.pid(), [&](const std::function<bool()>& done, int ms) { door.waitUntil(done, ms); });
     door.caller().hangUp();
     door.waitExit();
-    return {(after[0] - before[0]) / seconds, (after[1] - before[1]) / seconds, (after[2] - before[2]) / seconds};
+    return wakes;
+}
+
+// The lean idle wait with the pulsing prompt's delay, its caller read as
+// the door's is.
+Wakes wakesOfLeanIdleWait()
+{
+    LeanIdleNode node(PulseDelay);
+    auto readLine = [&node](const std::function<bool()>& done, int ms) {
+        auto start = Clock::now();
+        while (!done() && secondsSince(start) * 1000 < ms) {
+            pollfd entry{node.caller().fd(), POLLIN, 0};
+            ::poll(&entry, 1, 20);
+            node.caller().pump();
+        }
+    };
+    readLine([] { return false; }, 500);
+    return sampleWakes(node.pid(), readLine);
 }
 
 PeerSetup promptSetup(uint8_t effect, uint16_t delay)
@@ -178,11 +224,22 @@ int main()
 
     ReportBenchResult("CPU, caller connected, at the pulsing prompt (delay 120 ms)", 100 * cpuAtPrompt(0, 120),
                       "% of a core");
+    Wakes lean = wakesOfLeanIdleWait();
     Wakes wakes = wakesAtPulsingPrompt();
+    Wakes leanAgain = wakesOfLeanIdleWait();
     ReportBenchResult("at the pulsing prompt (delay 120 ms): wakes", wakes.wakes, "per second");
     ReportBenchResult("at the pulsing prompt (delay 120 ms): reads (none has anything to read)", wakes.reads,
                       "per second");
     ReportBenchResult("at the pulsing prompt (delay 120 ms): writes", wakes.writes, "per second");
+    ReportBenchResult("at the pulsing prompt (delay 120 ms): CPU a wake", 1e6 * wakes.cpuPerWake, "us");
+    std::string leanWait = "lean idle wait (ppoll + the prompt's write every 120 ms)";
+    ReportBenchMedian(leanWait + ": CPU", {100 * lean.wakes * lean.cpuPerWake, 100 * leanAgain.wakes * leanAgain.cpuPerWake},
+                      "% of a core");
+    ReportBenchMedian(leanWait + ": wakes", {lean.wakes, leanAgain.wakes}, "per second");
+    std::vector<double> leanPerWake{1e6 * lean.cpuPerWake, 1e6 * leanAgain.cpuPerWake};
+    ReportBenchMedian(leanWait + ": CPU a wake", leanPerWake, "us");
+    ReportBenchResult("at the pulsing prompt (delay 120 ms), CPU a wake / lean idle wait's",
+                      1e6 * wakes.cpuPerWake / Median(leanPerWake), "ratio");
     ReportBenchResult("CPU, caller connected, at a steady prompt without delay", 100 * cpuAtPrompt(1, 0),
                       "% of a core");
     ReportBenchResult("CPU, caller connected, in a key wait (screen held by Ctrl-S)", 100 * cpuInKeyWait(screen),
