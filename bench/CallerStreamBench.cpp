@@ -663,6 +663,35 @@ void profileOneByte(const std::string& output)
     std::printf("%zu\n", bytes);   // the bytes shown, for bench/profile-byte
 }
 
+// The pulsing prompt (delay 120 ms) under callgrind, counted only inside
+// the prompt's wait while a caller reads everything and types nothing: the
+// steps it drew (each is one wake), for bench/profile-idle.
+void profileIdleWakes(const std::string& output)
+{
+    constexpr int IdleMs = 8000;
+    PeerSetup setup = StandardSetup();
+    setup.config.PromptEffect = 0;
+    setup.config.PromptDelay = 120;
+    DoorUnderTest door(Transport::Pty, setup);
+    door.runUnder({"/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no", "--toggle-collect=WaitWithPrompt*",
+                   "--callgrind-out-file=" + output});
+    door.launch();
+    if (!door.awaitLine(60000) || !door.waitForCaller(RipQuery, 0, 60000))
+        throw std::runtime_error("the door did not start under callgrind");
+    door.caller().type(RipAnswer);
+    if (!door.waitForCaller(Prompt, 0, 60000))
+        throw std::runtime_error("no prompt under callgrind");
+    std::size_t first = door.caller().received().find(Prompt);
+    door.waitUntil([] { return false; }, IdleMs);
+    door.caller().hangUp();
+    door.waitExit(60000);
+    const std::string& received = door.caller().received();
+    std::size_t steps = 0;
+    for (std::size_t at = first; at != std::string::npos; at = received.find(Prompt, at + Prompt.size()))
+        ++steps;
+    std::printf("%zu\n", steps);   // the prompt steps drawn, for bench/profile-idle
+}
+
 // Another build of the door against this one, their runs alternated on a
 // pty (the machine's load then weighs on both alike): median rate and CPU
 // of each. With CPUs given, the door runs on the one and its reader (this
@@ -688,13 +717,17 @@ void compareWith(const std::string& other, int rounds, int doorCpu = -1, int rea
 } // namespace
 
 // With arguments, only the parts named: display, firstpage, nodes; or
-// "profile FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
+// "profile FILE", "profile-idle FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
 // READER-CPU]", which are not part of the table.
 int main(int argc, char** argv)
 {
     std::vector<std::string> parts(argv + 1, argv + argc);
     if (parts.size() == 2 && parts[0] == "profile") {
         profileOneByte(parts[1]);
+        return 0;
+    }
+    if (parts.size() == 2 && parts[0] == "profile-idle") {
+        profileIdleWakes(parts[1]);
         return 0;
     }
     if ((parts.size() == 3 || parts.size() == 5) && parts[0] == "compare") {   // OTHER ROUNDS [DOOR-CPU READER-CPU]
