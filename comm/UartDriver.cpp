@@ -43,6 +43,9 @@ uint32_t hundredthsSince(uint32_t start)
 }
 
 std::array<pc::InterruptHandler, IrqLineCount> savedVectors{};
+// The open ports in ascending order, as the handler scans them.
+std::array<uint8_t, UartPortCount> openPorts{};
+std::size_t openPortCount = 0;
 uint8_t savedInterruptEnable = 0;
 bool handlerOnSecond = false;
 
@@ -195,12 +198,19 @@ void serve(UartPortRecord& port, uint16_t base, uint8_t identification)
     }
 }
 
+void noteOpenPorts()
+{
+    openPortCount = 0;
+    for (uint8_t port = 1; port <= UartPortCount; ++port)
+        if (record(port).Open)
+            openPorts[openPortCount++] = port;
+}
+
 // One scan of the open ports in order; serves the first that asks.
 bool serveOnePending()
 {
-    for (uint8_t port = 1; port <= UartPortCount; ++port) {
-        if (!record(port).Open)
-            continue;
+    for (std::size_t i = 0; i < openPortCount; ++i) {
+        uint8_t port = openPorts[i];
         uint16_t base = baseOf(port);
         uint8_t identification = in(base, Identification);
         if (!(identification & NoInterruptPending)) {
@@ -221,6 +231,7 @@ void UartInitialize()
     savedVectors.fill(nullptr);
     savedInterruptEnable = 0;
     handlerOnSecond = false;
+    noteOpenPorts();
 }
 
 uint16_t UartDivisorFor(int32_t speed)
@@ -292,6 +303,7 @@ bool UartOpen(uint8_t port, uint16_t inSize, uint16_t outSize)
     state.InputBuffer = std::move(input);
     state.OutputBuffer = std::move(output);
     state.Open = true;
+    noteOpenPorts();
     pc::EnableInterrupts();
     return true;
 }
@@ -333,6 +345,7 @@ void UartClose(uint8_t port)
     pc::DisableInterrupts();
     out(base, InterruptEnable, savedInterruptEnable);
     state.Open = false;
+    noteOpenPorts();
     if (!lineUsedByAnotherOpenPort(port)) {
         maskLine(irq);
         pc::SetIntVec(VectorOfIrq(irq), savedVectors[irq]);

@@ -17,9 +17,16 @@ KeyboardSource source;
 void (*hostKeyReader)() = nullptr;
 bool present = true;
 
+// After every change of the buffer or the source: what the inline test asks.
+void noteKeyboardState() { keyboardQuiet = buffer().empty() && !source; }
+
 } // namespace
 
-void PushKey(PcKey key) { buffer().push_back(key); }
+void PushKey(PcKey key)
+{
+    buffer().push_back(key);
+    keyboardQuiet = false;
+}
 
 void PushText(std::string_view text)
 {
@@ -29,10 +36,11 @@ void PushText(std::string_view text)
 
 void PushExtendedKey(uint8_t scanCode) { PushKey(PcKey{0, scanCode}); }
 
-bool KeyboardHasKey()
+bool KeyboardAskedHasKey()
 {
     if (buffer().empty() && source)
         source();
+    noteKeyboardState();
     return !buffer().empty();
 }
 
@@ -42,6 +50,7 @@ PcKey TakeKey()
         return {};
     PcKey key = buffer().front();
     buffer().pop_front();
+    noteKeyboardState();
     return key;
 }
 
@@ -50,6 +59,7 @@ void ClearKeyboard()
     buffer().clear();
     heldBack().clear();
     present = true;
+    noteKeyboardState();
 }
 
 bool TakeExtendedKey(uint8_t scanCode)
@@ -62,6 +72,7 @@ bool TakeExtendedKey(uint8_t scanCode)
     for (auto it = keys.begin(); it != keys.end(); ++it)
         if (it->character == 0 && it->scanCode == scanCode) {
             keys.erase(it);
+            noteKeyboardState();
             return true;
         }
     return false;
@@ -83,12 +94,17 @@ void ReleaseTypedKey()
     if (buffer().empty() && !heldBack().empty()) {
         buffer().push_back(heldBack().front());
         heldBack().pop_front();
+        keyboardQuiet = false;
     }
 }
 
 bool TypedKeysPending() { return !heldBack().empty(); }
 
-void SetKeyboardSource(KeyboardSource newSource) { source = std::move(newSource); }
+void SetKeyboardSource(KeyboardSource newSource)
+{
+    source = std::move(newSource);
+    noteKeyboardState();
+}
 void SetHostKeyReader(void (*read)()) { hostKeyReader = read; }
 
 } // namespace pc

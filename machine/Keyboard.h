@@ -38,7 +38,11 @@ void ReleaseTypedKey();
 bool TypedKeysPending();
 
 // True when a key is buffered; asks the keyboard source first.
-bool KeyboardHasKey();
+bool KeyboardAskedHasKey();
+// The buffer is empty and there is no source to ask: kept where either
+// changes, so that the keyboard test of an idle loop costs no call.
+inline bool keyboardQuiet = true;
+inline bool KeyboardHasKey() { return !keyboardQuiet && KeyboardAskedHasKey(); }
 // Takes the oldest key; {0,0} when there is none.
 PcKey TakeKey();
 void ClearKeyboard();
