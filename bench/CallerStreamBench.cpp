@@ -640,6 +640,18 @@ void measureNodes()
     ReportBenchMedian(leanWaits + ": CPU a wake", leanPerWake, "us");
 }
 
+// Starts the door under callgrind, counting only inside the function
+// named, and answers its RIP query.
+void startUnderCallgrind(DoorUnderTest& door, const std::string& counted, const std::string& output)
+{
+    door.runUnder({"/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no", "--toggle-collect=" + counted + "*",
+                   "--callgrind-out-file=" + output});
+    door.launch();
+    if (!door.awaitLine(60000) || !door.waitForCaller(RipQuery, 0, 60000))
+        throw std::runtime_error("the door did not start under callgrind");
+    door.caller().type(RipAnswer);
+}
+
 // One display of a 1 MB screen to a caller on a pty under callgrind,
 // counted only inside the file display: its instructions per byte, by
 // function, for bench/profile-byte.
@@ -648,12 +660,7 @@ void profileOneByte(const std::string& output)
     std::string screen = LargeScreen(NodeScreenBytes);
     screen.pop_back();
     DoorUnderTest door(Transport::Pty, screenSetup(screen));
-    door.runUnder({"/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no", "--toggle-collect=DoorShowFile*",
-                   "--callgrind-out-file=" + output});
-    door.launch();
-    if (!door.awaitLine(60000) || !door.waitForCaller(RipQuery, 0, 60000))
-        throw std::runtime_error("the door did not start under callgrind");
-    door.caller().type(RipAnswer);
+    startUnderCallgrind(door, "DoorShowFile", output);
     if (!door.waitForCaller(ScreenEnd, 0, StreamWaitMs))
         throw std::runtime_error("the screen did not end");
     const std::string& received = door.caller().received();
@@ -673,12 +680,7 @@ void profileIdleWakes(const std::string& output)
     setup.config.PromptEffect = 0;
     setup.config.PromptDelay = 120;
     DoorUnderTest door(Transport::Pty, setup);
-    door.runUnder({"/usr/bin/valgrind", "--tool=callgrind", "--collect-atstart=no", "--toggle-collect=WaitWithPrompt*",
-                   "--callgrind-out-file=" + output});
-    door.launch();
-    if (!door.awaitLine(60000) || !door.waitForCaller(RipQuery, 0, 60000))
-        throw std::runtime_error("the door did not start under callgrind");
-    door.caller().type(RipAnswer);
+    startUnderCallgrind(door, "WaitWithPrompt", output);
     if (!door.waitForCaller(Prompt, 0, 60000))
         throw std::runtime_error("no prompt under callgrind");
     std::size_t first = door.caller().received().find(Prompt);
