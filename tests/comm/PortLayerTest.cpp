@@ -26,10 +26,8 @@ protected:
     void SetUp() override
     {
         testing_support::BootTestDoor();
-        auto owned = std::make_unique<MemorySerialLine>();
-        owned->batchLimit = 4096;
-        line = owned.get();
-        pc::PlugSerialLine(0, std::move(owned));
+        line = testing_support::PlugMemoryLine();
+        line->batchLimit = 4096;
     }
     void TearDown() override { UartCloseAll(); }
 

@@ -13,7 +13,6 @@
 #include "comm/UartDriver.h"
 #include "machine/Interrupts.h"
 #include "machine/IoBus.h"
-#include "machine/SerialPorts.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
 
@@ -100,9 +99,7 @@ protected:
     {
         testing_support::BootTestMachine();
         UartInitialize();
-        auto owned = std::make_unique<testing_support::MemorySerialLine>();
-        line = owned.get();
-        pc::PlugSerialLine(0, std::move(owned));
+        line = testing_support::PlugMemoryLine();
         ASSERT_TRUE(UartOpen(1, 64, 64));
         UartSetLine(1, 38400, 8, 'N', 1);
         pc::SetIntVec(Com1Vector, &notedHandler);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "comm/UartDriver.h"
-#include "machine/SerialPorts.h"
 #include "machine/DefinedPoints.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
@@ -22,10 +21,8 @@ constexpr unsigned WatchdogSeconds = 20;
 TEST(UartWaitSentTest, OutputQueuedBehindAFullLineDrainsWhileTheWaitPolls)
 {
     testing_support::BootTestMachine();
-    auto owned = std::make_unique<testing_support::MemorySerialLine>();
-    testing_support::MemorySerialLine* line = owned.get();
+    testing_support::MemorySerialLine* line = testing_support::PlugMemoryLine();
     line->setRoom(0);   // the caller takes nothing for now
-    pc::PlugSerialLine(0, std::move(owned));
     UartInitialize();
     ASSERT_TRUE(UartOpen(1, 256, 256));
 

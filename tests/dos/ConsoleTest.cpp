@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "dos/Console.h"
@@ -8,7 +7,6 @@
 #include "machine/Clock.h"
 #include "machine/DefinedPoints.h"
 #include "machine/Keyboard.h"
-#include "machine/SerialPorts.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
 
@@ -142,9 +140,7 @@ TEST_F(ConsoleTest, DelayOnTheHostClockSleepsOnceWhenNothingArrives)
 TEST_F(ConsoleTest, KeyTestsBetweenSerialBytesTakenAreWorkNotAnIdleLoop)
 {
     constexpr std::size_t Bytes = 1000;
-    auto owned = std::make_unique<testing_support::MemorySerialLine>();
-    testing_support::MemorySerialLine* line = owned.get();
-    PlugSerialLine(0, std::move(owned));
+    testing_support::MemorySerialLine* line = testing_support::PlugMemoryLine();
     line->type(std::string(Bytes, '\x01'));
     uint64_t waitsBefore = IdleWaitCount();
     for (std::size_t taken = 0; taken < Bytes;) {

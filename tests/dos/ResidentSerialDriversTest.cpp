@@ -9,7 +9,6 @@
 #include "machine/Interrupts.h"
 #include "machine/Memory.h"
 #include "dos/SerialInterrupt.h"
-#include "machine/SerialPorts.h"
 #include "machine/DefinedPoints.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
@@ -43,9 +42,7 @@ protected:
     void SetUp() override
     {
         testing_support::BootTestMachine();
-        auto owned = std::make_unique<MemorySerialLine>();
-        line = owned.get();
-        pc::PlugSerialLine(0, std::move(owned));
+        line = testing_support::PlugMemoryLine();
     }
 
     MemorySerialLine* line = nullptr;

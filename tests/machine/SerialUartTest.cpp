@@ -38,9 +38,7 @@ protected:
     void SetUp() override
     {
         testing_support::BootTestMachine();
-        auto owned = std::make_unique<MemorySerialLine>();
-        line = owned.get();
-        pc::PlugSerialLine(0, std::move(owned));
+        line = testing_support::PlugMemoryLine();
         handlerCalls = 0;
         handlerAcknowledges = true;
         handlerReceived.clear();

@@ -6,4 +6,8 @@ namespace testing_support {
 
 using MemorySerialLine = host::MemoryLine;
 
+// Plugs a new line in memory into COM port index (0 is COM1); the port owns
+// it, the test keeps the pointer to type and read on it.
+MemorySerialLine* PlugMemoryLine(int index = 0);
+
 } // namespace testing_support

@@ -1,0 +1,17 @@
+#include "tests/support/MemorySerialLine.h"
+
+#include <memory>
+
+#include "machine/SerialPorts.h"
+
+namespace testing_support {
+
+MemorySerialLine* PlugMemoryLine(int index)
+{
+    auto owned = std::make_unique<MemorySerialLine>();
+    MemorySerialLine* line = owned.get();
+    pc::PlugSerialLine(index, std::move(owned));
+    return line;
+}
+
+} // namespace testing_support
