@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "bench/BenchReport.h"
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "dos/DosFile.h"
 #include "dos/DosProcess.h"
 

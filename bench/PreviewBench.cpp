@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "common/SampleInstallation.h"
 #include "tests/support/ScratchDirectory.h"
 

@@ -4,20 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "bbsfiles/Cp437Text.h"
+
 namespace callers {
 
-// Code page 437 bytes as UTF-8; control bytes as they are.
-std::string Cp437ToUtf8(std::string_view text);
-// UTF-8 as code page 437; a character it has no glyph for becomes "?", and
-// so does a byte that is not UTF-8.
-std::string Utf8ToCp437(std::string_view text);
-// The number of characters of a UTF-8 text.
-std::size_t Utf8Length(std::string_view text);
-
-// Outer spaces and bytes 0 cut.
-std::string Trimmed(std::string_view text);
-// Equal without regard to the case of the letters A to Z.
-bool SameName(std::string_view a, std::string_view b);
+using bbsfiles::Cp437ToUtf8;
+using bbsfiles::SameName;
+using bbsfiles::Trimmed;
+using bbsfiles::Utf8Length;
+using bbsfiles::Utf8ToCp437;
 
 // "HH:MM", 00:00 to 23:59, as minutes of the day; -1 for anything else.
 int MinuteOfDay(std::string_view time);

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "bbsfiles/DosNames.h"
 #include "callers/CallersError.h"
-#include "dos/DosPath.h"
-#include "dos/DosProcess.h"
 
 namespace callers {
 namespace {
@@ -88,11 +88,12 @@ std::vector<uint8_t> fileBytes(const CallerList& read, const std::vector<LastCal
 std::string CallersFilePath(const std::string& fileOption)
 {
     if (!fileOption.empty())
-        return pc::HostPath(fileOption);
-    std::string ra = pc::GetEnv("RA");
+        return bbsfiles::LinuxPath(fileOption);
+    const char* raSetting = std::getenv("RA");
+    std::string ra = raSetting ? raSetting : "";
     if (ra.empty())
         UsageError("RA is not set: name the last-callers file with --file PATH");
-    std::string path = pc::HostPath(LastCallersFileName(ra));
+    std::string path = bbsfiles::LinuxPath(LastCallersFileName(ra));
     if (!exists(path))
         path = folderOf(path) + "/" + NewFileName;
     return path;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/LastCallRecord.h"
+#include "bbsfiles/LastCallRecord.h"
 
 namespace callers {
 

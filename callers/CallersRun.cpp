@@ -99,7 +99,7 @@ LastCallRecord callFromDropFile(const CallersOptions& o)
     r.City = textOption(o.city, read.city);
     uint32_t speed = read.speed > 0 ? static_cast<uint32_t>(read.speed) : DefaultSpeed;
     r.ConnectSpeed = o.speed ? recordedSpeed(*o.speed) : read.local ? 0 : recordedSpeed(speed);
-    r.TimesCalled = o.calls.value_or(read.timesCalled);
+    r.TimesCalled = o.calls.value_or(read.timesCalled.value_or(0));
     r.LineNumber = o.node ? *o.node : read.node.value_or(0);
     r.LogonTime = o.logon.value_or(now());
     r.LogoffTime = o.logoff.value_or("");

@@ -1,7 +1,6 @@
 #pragma once
-// The call a BBS's drop file describes, read the way the door's readers
-// read that family, plus what the family carries beyond the door's needs
-// (the caller's city, alias and number of calls).
+// The call a BBS's drop file describes, as the list keeps it: the facts of
+// bbsfiles/ (the same the door reads), taken from a file on Linux.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,9 +13,9 @@ struct DropFileCall {
     std::string city;
     int32_t speed = 0;
     bool local = false;
-    int32_t timesCalled = 0;
+    std::optional<int32_t> timesCalled;   // absent where the family keeps no count
     std::optional<uint8_t> node;
-    std::string nameAt;     // where the name was read: "FILE line N" or "FILE offset N"
+    std::string nameAt;     // where the name was read: "FILE line N" or "FILE (the caller's full name)"
 };
 
 // The drop file named by path, or found in the directory path names: the

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/LastCallRecord.h"
+#include "bbsfiles/LastCallRecord.h"
 
 namespace callers {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/LastCallRecord.h"
+#include "bbsfiles/LastCallRecord.h"
 #include "dos/DosFile.h"
 
 class LastCallersFile {

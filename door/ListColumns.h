@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 
 // Read at start; the list, its columns and its effects draw from it.
 extern kestriva::ConfigRecord DoorConfig;

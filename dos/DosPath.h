@@ -1,11 +1,11 @@
 #pragma once
-// DOS paths on Linux. "\" and "/" both separate; "X:" maps to the directory
-// named by KESTRIVA_DRIVE_X (without it the letter is dropped and the path
-// starts at "/"), and ".." on a drive never climbs above the drive's
-// directory; each component is matched exactly first, then without
-// regard to case within its directory.
+// DOS paths on Linux, as bbsfiles/DosNames.h maps them, with the drive
+// folders of the machine's environment (KESTRIVA_DRIVE_X) and the files a
+// hosting program redirects.
 #include <string>
 #include <string_view>
+
+#include "bbsfiles/DosNames.h"
 
 namespace pc {
 
@@ -20,18 +20,12 @@ std::string CurrentDirectory();
 void RedirectFile(const std::string& hostPath, const std::string& target);
 void ClearFileRedirections();
 
-// Paths as a program takes them apart and puts them together: "\" and "/"
-// both separate folders, ":" ends a drive letter. A dot in a folder's name
-// is part of that name, never an extension.
-bool IsPathSeparator(char c);
-// Where the file name begins: after the last separator or drive colon.
-std::size_t FileNameStart(std::string_view path);
-// True when the file name itself (not a folder before it) holds a dot.
-bool FileNameHasDot(std::string_view path);
-// The separator to join names to this directory with: "/" for a path
-// written with "/" and no "\" (a Linux path), "\" otherwise.
-char JoiningSeparator(std::string_view directory);
-// True when the path ends in a separator.
-bool EndsWithSeparator(std::string_view path);
+// Paths as a program takes them apart and puts them together
+// (bbsfiles/DosNames.h).
+using bbsfiles::EndsWithSeparator;
+using bbsfiles::FileNameHasDot;
+using bbsfiles::FileNameStart;
+using bbsfiles::IsPathSeparator;
+using bbsfiles::JoiningSeparator;
 
 } // namespace pc

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "fuzz/FuzzSupport.h"
 
 using namespace fuzz_support;

@@ -4,7 +4,7 @@
 // demo installation is: the door in C:\KESTRIVA\, the BBS in C:\RA.
 #include <filesystem>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "door/DoorMainFlow.h"
 #include "fuzz/FuzzSupport.h"
 #include "dos/DosProcess.h"

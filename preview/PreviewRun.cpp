@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "common/SampleInstallation.h"
 #include "demo/DemoInstallation.h"
 #include "door/DoorMainFlow.h"

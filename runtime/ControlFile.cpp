@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "local/TextHelpers.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
@@ -72,17 +72,6 @@ std::optional<ControlLine> cutLine(std::string_view line)
     return cut;
 }
 
-struct BbsTypeName {
-    const char* name;
-    uint8_t code;
-};
-
-constexpr BbsTypeName BbsTypeNames[] = {
-    {"LOCAL", 1},    {"QUICK", 3},    {"PCB12", 4},   {"WWIV", 5},     {"PCB15", 6},
-    {"RBBS", 7},     {"PHOENIX", 8},  {"DORINFO1", 9}, {"PCB14", 10},  {"DOORSYS", 11},
-    {"SPITFIRE", 12}, {"2AM", 13},    {"TRIBBS", 14}, {"DOOR32", 15},
-};
-
 [[noreturn]] void invalidParameter() { DoorFatalError("Invalid parameter"); }
 
 void setBbsType(const std::string& value)
@@ -97,6 +86,18 @@ void setPortEntry(int index, const ControlLine& line)
 {
     DoorSession.PortBase[static_cast<std::size_t>(index)] = static_cast<uint16_t>(ReadNumber("$" + line.value));
     DoorSession.PortIrq[static_cast<std::size_t>(index)] = static_cast<uint8_t>(ReadNumber(line.third));
+}
+
+// DOOR32TELNET OFF: the DOOR32.SYS socket carries no telnet, the BBS took
+// it out of the caller's input and doubles FFh itself (Synchronet).
+void setDoor32Telnet(const std::string& value)
+{
+    if (value == "OFF")
+        DoorSession.Door32Telnet = false;
+    else if (value == "ON")
+        DoorSession.Door32Telnet = true;
+    else
+        invalidParameter();
 }
 
 void applyKeyword(const ControlLine& line)
@@ -143,6 +144,8 @@ void applyKeyword(const ControlLine& line)
         DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(line.value));
     else if (k == "LASTCALL")
         DoorSession.LastCallersFile = line.wholeRest;
+    else if (k == "DOOR32TELNET")
+        setDoor32Telnet(line.value);
     // BBSNAME, PAUSECODE and unknown keywords are accepted without effect.
 }
 
@@ -158,6 +161,7 @@ void setDefaults()
     DoorSession.ColorCodeOne = false;
     DoorSession.LocalDisplayOff = false;
     DoorSession.KeepNetworkKind = false;
+    DoorSession.Door32Telnet = true;
     DoorSession.UseFossil = false;
     DoorSession.ExtendedFossil = false;
     DoorSession.UseDigiBoard = false;
@@ -241,14 +245,6 @@ bool firstArgumentIsDirectory()
 }
 
 } // namespace
-
-std::optional<uint8_t> BbsTypeCode(std::string_view word)
-{
-    for (const BbsTypeName& entry : BbsTypeNames)
-        if (word == entry.name)
-            return entry.code;
-    return std::nullopt;
-}
 
 void ParseCommandLine()
 {

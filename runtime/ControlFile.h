@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "bbsfiles/DropFileNames.h"
+
 // Built-in sysop names, shown by the local logon when no control file sets them.
 inline constexpr const char* DefaultSysopFirstName = "Kestriva";
 inline constexpr const char* DefaultSysopLastName = "Sysop";
@@ -19,9 +21,8 @@ inline constexpr const char* FallbackControlFile = "qorvel.ctl";
 
 void ReadControlFile(std::string_view controlFile);
 
-// The BbsType code of a BBSTYPE word (upper case, as the control file's
-// words are compared); nullopt for a word that is none.
-std::optional<uint8_t> BbsTypeCode(std::string_view word);
+// The BbsType code of a BBSTYPE word (bbsfiles/DropFileNames.h).
+using bbsfiles::BbsTypeCode;
 void ParseCommandLine();
 
 // directory + base name + suffix + extension, each part cut as DOS cuts it.

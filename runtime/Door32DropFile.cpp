@@ -1,6 +1,7 @@
 #include "runtime/Door32DropFile.h"
 
-#include <charconv>
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr uint8_t FirstComPort = 1;
-// What a BBS writes on the handle line when it hands over no descriptor.
-constexpr int NoHandlePassed = -1;
 
 [[noreturn]] void refuseHandle(const std::string& problem, std::string_view sysopDetail = {})
 {
@@ -24,19 +23,11 @@ constexpr int NoHandlePassed = -1;
                    sysopDetail);
 }
 
-// The handle line holds a descriptor number and nothing else (spaces
-// aside); the number rule's 0 for anything else would name standard input.
-std::optional<int> readHandle(std::string_view text)
+// Whether the session speaks telnet on the caller's line: a telnet comm
+// type, unless the control file says the BBS took telnet out itself.
+bool speaksTelnet(int32_t commType)
 {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return commType == static_cast<int32_t>(Door32CommType::Telnet) && DoorSession.Door32Telnet;
 }
 
 // The session's COM port takes the inherited handle as its line: a telnet
@@ -44,60 +35,75 @@ std::optional<int> readHandle(std::string_view text)
 // the sysop set for that port wins over the handle, whatever the line holds.
 void plugCallerHandle(int32_t commType, const std::string& handleText)
 {
-    bool telnet = commType == static_cast<int32_t>(Door32CommType::Telnet);
-    std::optional<int> handle = readHandle(handleText);
+    std::optional<int> handle = bbsfiles::Door32Handle(handleText);
     std::string problem;
-    pc::InheritedLineResult result = pc::PlugInheritedLine(DoorSession.ComPort - 1, handle.value_or(-1), telnet, problem);
+    pc::InheritedLineResult result =
+        pc::PlugInheritedLine(DoorSession.ComPort - 1, handle.value_or(-1), speaksTelnet(commType), problem);
     if (result != pc::InheritedLineResult::Refused)
         return;
     if (handleText.empty())
         refuseHandle("no descriptor number");
     if (!handle)
         refuseHandle("\"" + handleText + "\" is not a descriptor number");
-    if (*handle == NoHandlePassed)
+    if (*handle == bbsfiles::NoHandlePassed)
         refuseHandle(std::to_string(*handle) + " is " + problem,
                      "A BBS that passes no handle (-1) needs the caller's line named: KESTRIVA_COM" +
                          std::to_string(DoorSession.ComPort) + "=stdio, fd:N or tcp:HOST:PORT.");
     refuseHandle(std::to_string(*handle) + " is " + problem);
 }
 
-} // namespace
-
-bool Door32IsRemote(int32_t commType)
+void chooseComPort()
 {
-    return commType == static_cast<int32_t>(Door32CommType::Serial) ||
-           commType == static_cast<int32_t>(Door32CommType::Telnet);
-}
-
-uint8_t Door32GraphicsLevel(int32_t emulation)
-{
-    switch (emulation) {
-    case 1: case 2: case 4: return 3;
-    case 3: return 5;
-    default: return 1;
-    }
-}
-
-void ReadDoor32Sys()
-{
-    DropFileLines lines;
-    lines.openWithNotice(Door32FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS");
-
-    int32_t commType = ReadNumber(lines.line(Door32Line::CommType));
-    std::string handle = lines.line(Door32Line::Handle);
-    DoorSession.BaudRate = ReadNumber(lines.line(Door32Line::Speed));
-    StoreSplitName(UpperCaseText(lines.line(Door32Line::UserName)), DoorSession.UserFirstName,
-                   DoorSession.UserLastName);
-    DoorSession.MinutesLeft = static_cast<int16_t>(ReadNumber(lines.line(Door32Line::Minutes)));
-    DoorSession.GraphicsLevel = Door32GraphicsLevel(ReadNumber(lines.line(Door32Line::Emulation)));
-    DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(lines.line(Door32Line::Node)));
-
-    DoorSession.LocalMode = !Door32IsRemote(commType);
-    if (DoorSession.LocalMode)
-        return;
     // The file names no port: the one COMPORT or /C chose, else COM1. A
     // port the machine does not have stays as chosen (and is not ready).
     if (DoorSession.ComPort == 0)
         DoorSession.ComPort = FirstComPort;
-    plugCallerHandle(commType, handle);
+}
+
+bool isSocket(int descriptor)
+{
+    struct stat info{};
+    return ::fstat(descriptor, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A local comm type beside a descriptor (WWIV on Linux writes 0 for every
+// caller): the caller is there when the descriptor is a connected socket the
+// door inherited, which then carries the caller's telnet. Anything else
+// leaves the session local.
+bool plugSocketOfLocalCommType(const bbsfiles::DropFileFacts& facts)
+{
+    int handle = bbsfiles::Door32Handle(facts.handleLine).value_or(-1);
+    if (!isSocket(handle))
+        return false;
+    uint8_t chosenPort = DoorSession.ComPort;
+    chooseComPort();
+    std::string problem;
+    pc::InheritedLineResult result = pc::PlugInheritedLine(DoorSession.ComPort - 1, handle, true, problem);
+    if (result == pc::InheritedLineResult::Plugged || result == pc::InheritedLineResult::SettingWins)
+        return true;
+    DoorSession.ComPort = chosenPort;
+    return false;
+}
+
+} // namespace
+
+void ReadDoor32Sys()
+{
+    bbsfiles::DropFileFacts facts = bbsfiles::Door32Facts(
+        DropFileLines::readOrFail(Door32FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS"));
+    DoorSession.BaudRate = facts.baudRate;
+    StoreSplitName(UpperCaseText(facts.userName), DoorSession.UserFirstName, DoorSession.UserLastName);
+    DoorSession.MinutesLeft = bbsfiles::SessionMinutes(facts.minutesLeft);
+    DoorSession.GraphicsLevel = facts.graphicsLevel;
+    if (std::optional<uint8_t> node = bbsfiles::NodeNumber(facts.node.value_or(-1)))
+        DoorSession.NodeNumber = *node;
+
+    DoorSession.LocalMode = facts.local;
+    if (DoorSession.LocalMode) {
+        if (bbsfiles::Door32LocalWithHandle(facts) && plugSocketOfLocalCommType(facts))
+            DoorSession.LocalMode = false;
+        return;
+    }
+    chooseComPort();
+    plugCallerHandle(facts.commType, facts.handleLine);
 }

@@ -40,6 +40,7 @@ struct DoorSessionRecord {
     bool LocalDisplayOff = false;
     bool KeepNetworkKind = false;
     bool LocalRip = false;
+    bool Door32Telnet = true;         // DOOR32TELNET OFF: the BBS took telnet out
     std::string DropFilePath;         // empty or ending in a backslash
     ForcedSessionMode ForcedMode = ForcedSessionMode::Normal;
     std::string ControlFileSuffix;    // at most 2

@@ -1,69 +1,11 @@
 #include "runtime/DropFileRules.h"
 
+#include <vector>
+
 #include "dos/Console.h"
 #include "dos/DosPath.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
-
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
-int32_t ReadNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    bool hex = i < text.size() && text[i] == '$';
-    if (hex)
-        ++i;
-    if (i == text.size())
-        return 0;
-
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        int digit = hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (digit < 0)
-            return 0;
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > (hex ? 0xFFFFFFFFLL : 0x80000000LL))
-            return 0;
-    }
-    if (hex)
-        value = static_cast<int32_t>(static_cast<uint32_t>(value));
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX || value < INT32_MIN)
-        return 0;
-    return static_cast<int32_t>(value);
-}
-
-void SplitName(std::string_view fullName, std::string& firstName, std::string& lastName, bool zeroSeparates)
-{
-    firstName.clear();
-    lastName.clear();
-    auto isSeparator = [zeroSeparates](char c) { return c == ' ' || (zeroSeparates && c == '\0'); };
-    std::size_t i = 0;
-    while (i < fullName.size() && !isSeparator(fullName[i]))
-        firstName.push_back(fullName[i++]);
-    for (; i < fullName.size(); ++i)
-        if (!isSeparator(fullName[i]))
-            lastName.push_back(fullName[i]);
-}
 
 void StoreSplitName(std::string_view fullName, std::string& firstField, std::string& lastField, bool zeroSeparates)
 {
@@ -118,6 +60,25 @@ std::string DropFileLines::next()
         text.clear();
     ++linesRead_;
     return text;
+}
+
+bbsfiles::TextLines DropFileLines::textLines(int count)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back(next());
+    return bbsfiles::TextLines(std::move(lines));
+}
+
+bbsfiles::TextLines DropFileLines::readOrFail(std::string_view fileName, std::string_view notice,
+                                              std::string_view errorMessage)
+{
+    DropFileLines lines;
+    if (notice.empty())
+        lines.openOrFail(fileName, errorMessage);
+    else
+        lines.openWithNotice(fileName, notice, errorMessage);
+    return lines.textLines();
 }
 
 std::string DropFileLines::line(int lineNumber)

@@ -1,33 +1,22 @@
 #pragma once
-// The reading rules that every reader of a drop file or control file
-// shares: the number rule, the name split and line-by-line reading.
+// How the door reads its drop files and control file through DOS: line by
+// line, into the session's name fields, and the end of the door when a
+// file cannot be read. What the files say is read in bbsfiles/.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "bbsfiles/DropFileRules.h"
 #include "dos/DosFile.h"
 
-// Leading spaces, an optional sign, then decimal digits or "$" and
-// hexadecimal digits, and nothing after them; anything else, or a value
-// that does not fit 32 bits, reads as 0.
-int32_t ReadNumber(std::string_view text);
-
-// Splits a full name: the characters before the first separator form the
-// first name; every later non-separator character is appended to the last
-// name. The space separates; with zeroSeparates byte 0 does too.
-void SplitName(std::string_view fullName, std::string& firstName, std::string& lastName,
-               bool zeroSeparates = false);
+// The rules every reader shares, from the library of the BBS's files.
+using bbsfiles::DropFileSpeed;
+using bbsfiles::ReadNumber;
+using bbsfiles::SplitName;
 
 // SplitName into two session name fields, each cut to the name limit.
 void StoreSplitName(std::string_view fullName, std::string& firstField, std::string& lastField,
                     bool zeroSeparates = false);
-
-// A caller's line speed as a reader takes it from its drop file, and
-// whether that reading makes the session a local one.
-struct DropFileSpeed {
-    int32_t baudRate = 0;
-    bool local = false;
-};
 
 // Lines of a text drop file, read in order. A missing line reads as empty.
 class DropFileLines {
@@ -39,6 +28,10 @@ public:
     void openOrFail(std::string_view fileName, std::string_view errorMessage);
     // Shows the reader's notice on the local screen, then openOrFail.
     void openWithNotice(std::string_view fileName, std::string_view notice, std::string_view errorMessage);
+    // The lines of a drop file, opened with a notice (none when empty) or
+    // the end of the door.
+    static bbsfiles::TextLines readOrFail(std::string_view fileName, std::string_view notice,
+                                          std::string_view errorMessage);
     // Opens the file of that DOS name itself, wherever it lies; false when
     // it cannot be opened.
     bool openPath(std::string_view dosName);
@@ -48,6 +41,8 @@ public:
     // returns that line; lines already read are not read again.
     std::string line(int lineNumber);
     int linesRead() const { return linesRead_; }
+    // The lines a reader of the library takes, from the next on.
+    bbsfiles::TextLines textLines(int count = bbsfiles::TextLinesRead);
 
 private:
     pc::DosTextFile file_;

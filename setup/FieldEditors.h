@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 
 namespace kestriva {
 

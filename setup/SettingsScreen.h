@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "setup/MenuDrawing.h"
 
 namespace kestriva {

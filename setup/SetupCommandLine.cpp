@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "common/SampleInstallation.h"
 #include "dos/DosFile.h"
 

@@ -3,7 +3,7 @@
 // Every change is written back at once, so the two stay equal between keys.
 #include <functional>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 
 namespace kestriva {
 

@@ -19,17 +19,20 @@ import sys
 # What each layer folder may include besides itself.
 MAY_USE = {
     "host": set(),
+    # The BBS's files as plain Linux code: nothing of the virtual PC.
+    "bbsfiles": {"host"},
     "machine": {"host"},
-    "dos": {"machine", "host"},
-    "common": {"dos", "machine"},
-    "local": {"dos", "machine"},
+    "dos": {"machine", "host", "bbsfiles"},
+    "common": {"bbsfiles", "dos", "machine"},
+    "local": {"bbsfiles", "dos", "machine"},
     "comm": {"dos", "machine"},
-    "runtime": {"comm", "local", "common", "dos", "machine"},
-    "door": {"runtime", "common", "dos", "machine"},
+    "runtime": {"bbsfiles", "comm", "local", "common", "dos", "machine"},
+    "door": {"runtime", "bbsfiles", "common", "dos", "machine"},
     "setup": {"common", "dos", "machine"},
     "demo": {"door"},
-    "preview": {"demo", "door", "runtime", "common", "dos", "machine", "host"},
-    "callers": {"runtime", "local", "common", "dos", "machine", "host"},
+    "preview": {"demo", "door", "runtime", "bbsfiles", "common", "dos", "machine", "host"},
+    # A plain Linux tool: the BBS's files, never the virtual PC.
+    "callers": {"bbsfiles", "common", "host"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "common/SampleInstallation.h"
 #include "demo/DemoInstallation.h"
 

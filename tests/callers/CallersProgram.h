@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/LastCallRecord.h"
+#include "bbsfiles/LastCallRecord.h"
 
 namespace callers_test {
 

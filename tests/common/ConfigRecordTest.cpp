@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "dos/DosProcess.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestMachine.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "door/LastCallersFile.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/HostFiles.h"

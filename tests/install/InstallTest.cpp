@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "common/SampleInstallation.h"
 #include "tests/support/FreshInstallationSession.h"
 #include "tests/support/HostCommand.h"

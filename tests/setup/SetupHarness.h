@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "machine/Keyboard.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestMachine.h"

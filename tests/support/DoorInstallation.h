@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ConfigRecord.h"
+#include "common/ConfigFile.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace testing_support {

@@ -2,11 +2,14 @@
 // One record of the BBS's last-callers file, LASTCALL.BBS: 118 bytes, packed,
 // little-endian, texts in code page 437 as a length byte and their capacity.
 // The file is these records one after another, with no header. The door
-// reads it; kestriva-callers writes it for boards that write none.
+// reads it; kestriva-callers writes it for boards that write none. Here it
+// is bytes in, fields out and back.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace bbsfiles {
 
 constexpr std::size_t LastCallRecordSize = 118;
 
@@ -45,3 +48,17 @@ std::string LastCallersFileName(std::string_view remoteAccessDirectory);
 // so that no caller can send a terminal control to everyone who views the
 // list. The other bytes from 80h up are code page 437 letters and stay.
 std::string HarmlessCallerText(std::string_view text);
+
+} // namespace bbsfiles
+
+// The door and the tools name the record and its rules as their own.
+using bbsfiles::DecodeLastCallRecord;
+using bbsfiles::EncodeLastCallRecord;
+using bbsfiles::HarmlessCallerText;
+using bbsfiles::LastCallCityCapacity;
+using bbsfiles::LastCallersFileName;
+using bbsfiles::LastCallHiddenAttribute;
+using bbsfiles::LastCallNameCapacity;
+using bbsfiles::LastCallRecord;
+using bbsfiles::LastCallRecordSize;
+using bbsfiles::LastCallTimeCapacity;

@@ -1,11 +1,9 @@
-#include "common/ConfigRecord.h"
+#include "bbsfiles/ConfigRecord.h"
 
 #include <algorithm>
 
-#include "dos/DosFile.h"
-#include "dos/DosProcess.h"
 
-namespace kestriva {
+namespace bbsfiles {
 namespace {
 
 struct WordField {
@@ -99,28 +97,4 @@ ConfigImage EncodeConfigRecord(const ConfigRecord& record)
     return image;
 }
 
-ConfigRecord ReadConfigFile(std::string_view dosName)
-{
-    pc::DosFile file;
-    pc::DosError error = file.open(dosName, pc::OpenMode::ReadOnly);
-    ConfigImage image{};
-    if (error == pc::DosError::None)
-        error = file.readAt(0, image.data(), image.size());
-    if (error != pc::DosError::None)
-        pc::IoErrorHalt(dosName, static_cast<int>(error), pc::DosErrorText(error));
-    return DecodeConfigRecord(image);
-}
-
-void WriteConfigFile(std::string_view dosName, const ConfigRecord& record)
-{
-    pc::DosFile file;
-    pc::DosError error = file.open(dosName, pc::OpenMode::ReadWrite);
-    if (error == pc::DosError::None) {
-        ConfigImage image = EncodeConfigRecord(record);
-        error = file.writeAt(0, image.data(), image.size());
-    }
-    if (error != pc::DosError::None)
-        pc::IoErrorHalt(dosName, static_cast<int>(error), pc::DosErrorText(error));
-}
-
-} // namespace kestriva
+} // namespace bbsfiles

@@ -1,13 +1,14 @@
 #pragma once
 // The configuration record of KESTRIVA.DAT: 2357 bytes, little-endian, no
 // padding, text fields as a length byte and 255 character bytes. The setup
-// writes it, the door reads it.
+// writes it, the door reads it (common/ConfigFile.h); here it is bytes in,
+// fields out and back.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace kestriva {
+namespace bbsfiles {
 
 constexpr std::size_t ConfigRecordSize = 2357;
 constexpr const char* ConfigFileName = "KESTRIVA.DAT";
@@ -71,13 +72,4 @@ using ConfigImage = std::array<uint8_t, ConfigRecordSize>;
 ConfigRecord DecodeConfigRecord(const ConfigImage& image);
 ConfigImage EncodeConfigRecord(const ConfigRecord& record);
 
-// Reads record 0 of the named file; a missing, unreadable or short file
-// ends the program with an I/O error report naming the file.
-ConfigRecord ReadConfigFile(std::string_view dosName);
-
-// Writes the record at offset 0 of an existing file in one step and makes
-// it durable; later bytes of a longer file stay. Ends the program with an
-// I/O error report on failure.
-void WriteConfigFile(std::string_view dosName, const ConfigRecord& record);
-
-} // namespace kestriva
+} // namespace bbsfiles

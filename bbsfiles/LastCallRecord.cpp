@@ -1,9 +1,10 @@
-#include "common/LastCallRecord.h"
+#include "bbsfiles/LastCallRecord.h"
 
 #include <algorithm>
 
-#include "dos/DosPath.h"
+#include "bbsfiles/DosNames.h"
 
+namespace bbsfiles {
 namespace {
 
 // Where each field sits in the record.
@@ -88,8 +89,8 @@ std::string LastCallersFileName(std::string_view remoteAccessDirectory)
 {
     // A Linux directory is joined with "/" (once, after a closing "/");
     // a DOS one with the backslash, as written.
-    if (pc::JoiningSeparator(remoteAccessDirectory) == '/')
-        return std::string(remoteAccessDirectory) + (pc::EndsWithSeparator(remoteAccessDirectory) ? "" : "/") +
+    if (JoiningSeparator(remoteAccessDirectory) == '/')
+        return std::string(remoteAccessDirectory) + (EndsWithSeparator(remoteAccessDirectory) ? "" : "/") +
                "LASTCALL.bbs";
     return std::string(remoteAccessDirectory) + "\\LASTCALL.bbs";
 }
@@ -103,3 +104,5 @@ std::string HarmlessCallerText(std::string_view text)
     }
     return safe;
 }
+
+} // namespace bbsfiles
