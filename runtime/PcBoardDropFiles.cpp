@@ -57,7 +57,7 @@ void ReadPcBoard12()
     PcBoardRecord record =
         readFirstRecord(PcBoard12FileName, bbsfiles::PcBoardGeneration::Version12,
                         {"Can't read system file PCBOARD.SYS", "System file PCBOARD.SYS is shorter than one record",
-                         "System file PCBOARD.SYS is a PCBoard 14.5 record of 144 bytes, not version 12"});
+                         "System file PCBOARD.SYS is a PCBoard 14.5 record, not version 12"});
     bbsfiles::DropFileFacts facts = bbsfiles::PcBoard12Facts(record);
     StoreSplitName(facts.userName, DoorSession.UserFirstName, DoorSession.UserLastName, true);
     DoorSession.BaudRate = facts.baudRate;

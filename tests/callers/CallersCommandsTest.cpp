@@ -58,12 +58,14 @@ struct FamilyCase {
 };
 
 // What each family carries: the alias where it has one, else the name; a
-// local session's speed is 0; what a family lacks is empty or 0.
+// local session's speed is 0; what a family lacks is empty or 0. The node
+// is DOOR.SYS line 4, DOOR32.SYS and TRIBBS.SYS line 11, and a DORINFO
+// file's name other than DORINFO1.DEF.
 const FamilyCase Families[] = {
-    {"doorsys", "DOOR.SYS", "Night Owl", "Owly", "Some Town", 38400, 12, 0},
+    {"doorsys", "DOOR.SYS", "Night Owl", "Owly", "Some Town", 38400, 12, 1},
     {"door32", "DOOR32.SYS", "Tawny Owl", "Tawny", "", 57600, 0, 4},
     {"dorinfo", "DORINFO3.DEF", "RED FOX", "RED FOX", "Hollow Creek", 19200, 0, 3},
-    {"chaintxt", "CHAIN.TXT", "Lone Wolf", "Lone Wolf", "", 14400, 0, 0},
+    {"chaintxt", "CHAIN.TXT", "Walter Wolf", "Lone Wolf", "", 14400, 0, 0},
     {"infobbs", "INFO.BBS", "Grey Heron", "Grey Heron", "", 9600, 0, 0},
     {"sfdoors", "SFDOORS.DAT", "Snow Hare", "Snow Hare", "", 0, 0, 0},
     {"jumper", "JUMPER.DAT", "Brown Bear", "Brown Bear", "", 4800, 0, 0},

@@ -84,7 +84,7 @@ TEST_F(DoorSysTest, DoorSysFields)
         {"NG is plain", with(doorSys(), 20, "NG"), {.graphics = 1}},
         {"GR with a trailing space is plain", with(doorSys(), 20, "GR "), {.graphics = 1}},
         {"minutes with a trailing space are 0", with(doorSys(), 19, "61 "), {.minutes = 0}},
-        {"minutes keep their low 16 bits", with(doorSys(), 19, "40000"), {.minutes = 40000 - 65536}},
+        {"minutes beyond 16 bits are as many as the session holds", with(doorSys(), 19, "40000"), {.minutes = 32767}},
         {"three names", with(doorSys(), 10, "red fox hollow"), {.first = "RED", .last = "FOXHOLLOW"}},
         {"a name longer than 30 is cut", with(doorSys(), 10, std::string(40, 'a') + " " + std::string(40, 'b')),
          {.first = std::string(30, 'A'), .last = std::string(30, 'B')}},
@@ -168,7 +168,8 @@ TEST_F(DoorSysTest, TribbsSysFields)
          {.baudRate = 38400, .lockedBaud = 38400, .local = true}},
         {"port 0 is local", with(tribbs(), 12, "0"), {.comPort = 0, .local = true}},
         {"ANSI only with exactly Y", with(tribbs(), 6, "y"), {.graphics = 1}},
-        {"node keeps its low 8 bits", with(tribbs(), 11, "257"), {.node = 1}},
+        {"a node beyond 255 leaves the node as it was", with(tribbs(), 11, "300"), {.node = 1}},
+        {"a node below 0 leaves the node as it was", with(tribbs(), 11, "-1"), {.node = 1}},
         {"node that is no number is 0", with(tribbs(), 11, "3 "), {.node = 0}},
     };
     for (const Case& c : cases) {

@@ -84,7 +84,10 @@ TEST_F(LoadDropFileTest, MinutesCappedAtMaxMinutes)
         const char* minutes;
         uint16_t maxMinutes;
         int expected;
-    } cases[] = {{"2000", 999, 999}, {"2000", 30, 30}, {"10", 999, 10}, {"-5", 999, -5}, {"32767", 40000, 32767}};
+    } cases[] = {{"2000", 999, 999}, {"2000", 30, 30}, {"10", 999, 10}, {"-5", 999, -5}, {"32767", 40000, 32767},
+                 // Beyond 16 bits: capped, never cut to a negative count
+                 // that would end the session at once.
+                 {"40000", 999, 999}, {"65535", 999, 999}, {"99999", 30, 30}, {"99999", 40000, 32767}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minutes);
         resetSession();

@@ -9,6 +9,7 @@
 #include "runtime/DropFileReaders.h"
 #include "runtime/PcBoardDropFiles.h"
 #include "tests/dropfiles/DropFileTesting.h"
+#include "tests/support/HostFiles.h"
 
 using namespace dropfile_testing;
 
@@ -232,6 +233,8 @@ TEST_F(PcBoardTest, MissingOrShortRecordEndsTheDoor)
          "ERROR: System file PCBOARD.SYS is shorter than one record"},
         {"version 14 empty", "PCBoard.Sys", "", [] { ReadPcBoard15(false); },
          "ERROR: ... pcboard.sys file is shorter than one record..."},
+        {"version 12 of a 14.5 file", "PCBOARD.SYS", version15().bytes() + std::string(16, '\0'), ReadPcBoard12,
+         "ERROR: System file PCBOARD.SYS is a PCBoard 14.5 record, not version 12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,4 +252,16 @@ TEST_F(PcBoardTest, MissingOrShortRecordEndsTheDoor)
     resetSession();
     useFixtureFolder("pcboard12-short");
     EXPECT_EQ(RunReader(ReadPcBoard12).errorLine, "ERROR: System file PCBOARD.SYS is shorter than one record");
+}
+
+TEST_F(PcBoardTest, WwivsPcBoardSysOf144BytesIsReadAsVersion14)
+{
+    // WWIV writes pcboard.sys in lower case, 144 bytes of the 14.5 kind.
+    writeFile("pcboard.sys", testing_support::ReadFixture("dropfiles/samples/wwiv5-node1-telnet/pcboard.sys"));
+    ReaderOutcome outcome = RunReader([] { ReadPcBoard15(false); });
+    EXPECT_FALSE(outcome.halted) << outcome.errorLine;
+    ExpectSession({.first = "KESTREL", .comPort = 1, .baudRate = 38400, .local = false, .minutes = 600});
+    resetSession();
+    EXPECT_EQ(RunReader(ReadPcBoard12).errorLine,
+              "ERROR: System file PCBOARD.SYS is a PCBoard 14.5 record, not version 12");
 }

@@ -151,7 +151,8 @@ TEST(Door32SessionTest, ASerialHandleIsAPlainLine)
 
 TEST(Door32SessionTest, CommTypeZeroIsALocalSession)
 {
-    DoorUnderTest door(Transport::Inherited, door32Setup("0"));
+    // No handle passed: a true local session, though a line is inherited.
+    DoorUnderTest door(Transport::Inherited, door32Setup("0", "-1"));
     door.launch(true);
     ASSERT_TRUE(door.waitUntil([&] { return PlainText(door.sysop().received()).find("MORE") != std::string::npos; }))
         << PlainText(door.sysop().received());
@@ -359,13 +360,14 @@ TEST_P(Door32StandardHandleTest, TheCallersTerminalGetsNoLocalScreen)
 INSTANTIATE_TEST_SUITE_P(Handles, Door32StandardHandleTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return "Handle" + std::to_string(info.param); });
 
-// Comm type 0, or one that is neither serial nor telnet: the sysop at the
-// keyboard. With no keyboard at all the door ends at once, as a /L logon does.
+// Comm type 0 (no handle passed), or one that is neither serial nor telnet:
+// the sysop at the keyboard. With no keyboard at all the door ends at once,
+// as a /L logon does.
 class Door32LocalWithoutKeyboardTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Door32LocalWithoutKeyboardTest, EndsAtOnceLikeALocalLogon)
 {
-    DoorUnderTest door(Transport::Inherited, door32Setup(GetParam()));
+    DoorUnderTest door(Transport::Inherited, door32Setup(GetParam(), "-1"));
     door.beforeExec([] { ::setsid(); });   // no controlling terminal either
     door.launch();
     std::optional<int> code = door.waitExit();
