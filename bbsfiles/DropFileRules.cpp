@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "bbsfiles/Cp437Text.h"
+
 namespace bbsfiles {
 namespace {
 
@@ -18,16 +20,6 @@ int hexDigit(char c)
 }
 
 constexpr char EndOfFile = 26;   // Ctrl-Z
-
-std::string trimmed(std::string_view text)
-{
-    auto padding = [](char c) { return c == ' ' || c == '\0'; };
-    while (!text.empty() && padding(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && padding(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
 
 } // namespace
 
@@ -78,8 +70,8 @@ void SplitName(std::string_view fullName, std::string& firstName, std::string& l
 
 std::string JoinedName(std::string_view first, std::string_view last)
 {
-    std::string lastName = trimmed(last);
-    return trimmed(first) + (lastName.empty() ? "" : " " + lastName);
+    std::string lastName = Trimmed(last);
+    return Trimmed(first) + (lastName.empty() ? "" : " " + lastName);
 }
 
 int16_t SessionMinutes(int32_t minutes)

@@ -91,14 +91,11 @@ void ReadDoor32Sys()
 {
     bbsfiles::DropFileFacts facts = bbsfiles::Door32Facts(
         DropFileLines::readOrFail(Door32FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS"));
-    DoorSession.BaudRate = facts.baudRate;
+    TakeDropFileCall(facts);
     StoreSplitName(UpperCaseText(facts.userName), DoorSession.UserFirstName, DoorSession.UserLastName);
-    DoorSession.MinutesLeft = bbsfiles::SessionMinutes(facts.minutesLeft);
-    DoorSession.GraphicsLevel = facts.graphicsLevel;
     if (std::optional<uint8_t> node = bbsfiles::NodeNumber(facts.node.value_or(-1)))
         DoorSession.NodeNumber = *node;
 
-    DoorSession.LocalMode = facts.local;
     if (DoorSession.LocalMode) {
         if (bbsfiles::Door32LocalWithHandle(facts) && plugSocketOfLocalCommType(facts))
             DoorSession.LocalMode = false;

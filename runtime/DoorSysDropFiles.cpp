@@ -7,17 +7,7 @@
 
 namespace {
 
-// The session's caller and line from what any of these files says.
-void takeCall(const bbsfiles::DropFileFacts& facts)
-{
-    if (facts.comPort)
-        DoorSession.ComPort = *facts.comPort;
-    DoorSession.LocalMode = facts.local;
-    DoorSession.BaudRate = facts.baudRate;
-    DoorSession.MinutesLeft = bbsfiles::SessionMinutes(facts.minutesLeft);
-    DoorSession.GraphicsLevel = facts.graphicsLevel;
-}
-
+// The name of one line, split in two and upper-cased.
 void takeSplitName(const bbsfiles::DropFileFacts& facts)
 {
     StoreSplitName(UpperCaseText(facts.userName), DoorSession.UserFirstName, DoorSession.UserLastName);
@@ -29,7 +19,7 @@ void ReadDoorSys()
 {
     bbsfiles::DropFileFacts facts = bbsfiles::DoorSysFacts(
         DropFileLines::readOrFail(DoorSysFileName, "Opening \"DOOR.SYS\".", "Cannot load DOOR.SYS"));
-    takeCall(facts);
+    TakeDropFileCall(facts);
     takeSplitName(facts);
 }
 
@@ -38,7 +28,7 @@ void ReadSfDoorsDat()
     bbsfiles::DropFileFacts facts = bbsfiles::SfDoorsFacts(
         DropFileLines::readOrFail(SfDoorsFileName, "Opening \"SFDOORS.DAT\".", "Cannot load SFDOORS.DAT"));
     takeSplitName(facts);
-    takeCall(facts);
+    TakeDropFileCall(facts);
 }
 
 void ReadJumperDat()
@@ -48,7 +38,7 @@ void ReadJumperDat()
         DropFileLines::readOrFail(JumperFileName, "Opening JUMPER.DAT", "Cannot open JUMPER.DAT"));
     StoreSessionText(DoorSession.UserFirstName, facts.firstName);
     StoreSessionText(DoorSession.UserLastName, facts.lastName);
-    takeCall(facts);
+    TakeDropFileCall(facts);
 }
 
 void ReadTribbsSys()
@@ -57,7 +47,7 @@ void ReadTribbsSys()
     bbsfiles::DropFileFacts facts = bbsfiles::TribbsFacts(
         DropFileLines::readOrFail(TribbsFileName, "Opening TRIBBS.SYS", "Cannot open TRIBBS.SYS"));
     takeSplitName(facts);
-    takeCall(facts);
+    TakeDropFileCall(facts);
     if (std::optional<uint8_t> node = bbsfiles::NodeNumber(facts.node.value_or(-1)))
         DoorSession.NodeNumber = *node;
     // The port runs at the locked speed of line 14, which also replaces the

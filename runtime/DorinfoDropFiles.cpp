@@ -6,20 +6,6 @@
 #include "runtime/DropFileReaders.h"
 #include "runtime/DropFileRules.h"
 
-namespace {
-
-void takeCall(const bbsfiles::DropFileFacts& facts)
-{
-    if (facts.comPort)
-        DoorSession.ComPort = *facts.comPort;
-    DoorSession.LocalMode = facts.local;
-    DoorSession.BaudRate = facts.baudRate;
-    DoorSession.MinutesLeft = bbsfiles::SessionMinutes(facts.minutesLeft);
-    DoorSession.GraphicsLevel = facts.graphicsLevel;
-}
-
-} // namespace
-
 void ReadDorinfo(DorinfoVariant variant)
 {
     if (variant != DorinfoVariant::Rbbs)
@@ -29,7 +15,7 @@ void ReadDorinfo(DorinfoVariant variant)
     bbsfiles::DropFileFacts facts = bbsfiles::DorinfoFacts(
         DropFileLines::readOrFail(DorinfoFileName(node), "", "Can't open " + DorinfoFileName(node)),
         DoorSession.ColorCodeOne);
-    takeCall(facts);
+    TakeDropFileCall(facts);
     StoreSessionText(DoorSession.UserFirstName, UpperCaseText(facts.firstName));
     StoreSessionText(DoorSession.UserLastName, UpperCaseText(facts.lastName));
 }
@@ -40,7 +26,7 @@ void ReadInfoBbs()
     bbsfiles::DropFileFacts facts =
         bbsfiles::InfoBbsFacts(DropFileLines::readOrFail(InfoBbsFileName, "", "Error in opening \"info.bbs\""));
     StoreSplitName(facts.userName, DoorSession.UserFirstName, DoorSession.UserLastName, true);
-    takeCall(facts);
+    TakeDropFileCall(facts);
 }
 
 void ReadChainTxt()
@@ -50,6 +36,6 @@ void ReadChainTxt()
         bbsfiles::ChainTxtFacts(DropFileLines::readOrFail(ChainTxtFileName, "", "Error in opening \"Chain.txt\""));
     // The door names the caller by the alias of line 2.
     StoreSplitName(facts.handle, DoorSession.UserFirstName, DoorSession.UserLastName);
-    takeCall(facts);
+    TakeDropFileCall(facts);
     StoreSplitName(facts.sysopName, DoorSession.SysopFirstName, DoorSession.SysopLastName);
 }

@@ -7,6 +7,16 @@
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
 
+void TakeDropFileCall(const bbsfiles::DropFileFacts& facts)
+{
+    if (facts.comPort)
+        DoorSession.ComPort = *facts.comPort;
+    DoorSession.LocalMode = facts.local;
+    DoorSession.BaudRate = facts.baudRate;
+    DoorSession.MinutesLeft = bbsfiles::SessionMinutes(facts.minutesLeft);
+    DoorSession.GraphicsLevel = facts.graphicsLevel;
+}
+
 void StoreSplitName(std::string_view fullName, std::string& firstField, std::string& lastField, bool zeroSeparates)
 {
     std::string first;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "bbsfiles/DropFileFacts.h"
 #include "bbsfiles/DropFileRules.h"
 #include "dos/DosFile.h"
 
@@ -13,6 +14,11 @@
 using bbsfiles::DropFileSpeed;
 using bbsfiles::ReadNumber;
 using bbsfiles::SplitName;
+
+// The session's line and time from what a drop file says: its port where it
+// names one, local or not, speed, minutes (as many as the session holds)
+// and graphics.
+void TakeDropFileCall(const bbsfiles::DropFileFacts& facts);
 
 // SplitName into two session name fields, each cut to the name limit.
 void StoreSplitName(std::string_view fullName, std::string& firstField, std::string& lastField,

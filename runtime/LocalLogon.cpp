@@ -1,5 +1,6 @@
 // The two sessions without a drop file: the sysop logging on at the local
 // keyboard, and the maintenance session of a BBS event.
+#include <optional>
 #include <string>
 
 #include "local/TextHelpers.h"
@@ -25,11 +26,12 @@ void showLogonBox()
     pc::console::WriteLn();
 }
 
+// A node above 0 the session can hold (1 to 255); any other leaves it.
 void takeNodeNumberFromFirstArgument()
 {
     int32_t node = ReadNumber(pc::ParamStr(1));
-    if (node > 0)
-        DoorSession.NodeNumber = static_cast<uint8_t>(node);
+    if (std::optional<uint8_t> number = bbsfiles::NodeNumber(node); number && *number > 0)
+        DoorSession.NodeNumber = *number;
 }
 
 void askForNames()

@@ -60,10 +60,7 @@ void ReadPcBoard12()
                          "System file PCBOARD.SYS is a PCBoard 14.5 record, not version 12"});
     bbsfiles::DropFileFacts facts = bbsfiles::PcBoard12Facts(record);
     StoreSplitName(facts.userName, DoorSession.UserFirstName, DoorSession.UserLastName, true);
-    DoorSession.BaudRate = facts.baudRate;
-    DoorSession.LocalMode = facts.local;
-    DoorSession.GraphicsLevel = facts.graphicsLevel;
-    DoorSession.MinutesLeft = bbsfiles::SessionMinutes(facts.minutesLeft);
+    TakeDropFileCall(facts);
     storeUpperCase(DoorSession.UserFirstName, DoorSession.UserFirstName);
     storeUpperCase(DoorSession.UserLastName, DoorSession.UserLastName);
 }
@@ -76,9 +73,5 @@ void ReadPcBoard15(bool honourRip)
     bbsfiles::DropFileFacts facts = bbsfiles::PcBoard15Facts(record, honourRip);
     storeUpperCase(DoorSession.UserFirstName, facts.firstName);
     storeUpperCase(DoorSession.UserLastName, facts.lastName);
-    DoorSession.ComPort = facts.comPort.value_or(0);
-    DoorSession.BaudRate = facts.baudRate;
-    DoorSession.GraphicsLevel = facts.graphicsLevel;
-    DoorSession.MinutesLeft = bbsfiles::SessionMinutes(facts.minutesLeft);
-    DoorSession.LocalMode = facts.local;
+    TakeDropFileCall(facts);
 }

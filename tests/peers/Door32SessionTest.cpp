@@ -378,3 +378,77 @@ TEST_P(Door32LocalWithoutKeyboardTest, EndsAtOnceLikeALocalLogon)
 
 INSTANTIATE_TEST_SUITE_P(CommTypes, Door32LocalWithoutKeyboardTest, ::testing::Values("0", "5"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string("CommType") + info.param; });
+
+namespace {
+
+// A caller whose name holds FFh (a code page 437 letter), drawn once, under
+// the given control file.
+const std::string NameWithFf = std::string("Al") + IAC + "ce Example";
+
+PeerSetup ffCallerSetup(const std::string& controlFile, const std::string& commType)
+{
+    PeerSetup setup = door32Setup(commType);
+    setup.callers[0].userName = NameWithFf;
+    setup.controlFile = controlFile;
+    return setup;
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++found;
+    return found;
+}
+
+} // namespace
+
+// Synchronet's DOOR32.SYS socket carries no telnet (Synchronet decodes the
+// caller's telnet and doubles FFh itself): with DOOR32TELNET OFF the door's
+// stream is plain. WWIV on Linux writes 0 on line 1 for every caller, the
+// caller's telnet socket on line 2.
+TEST(Door32SessionTest, WithDoor32TelnetOffTheSocketCarriesNoTelnetAndEachFfOnce)
+{
+    // The stand-in for the BBS's end of its loopback pair: whatever the door
+    // writes reaches the test as written.
+    DoorUnderTest door(Transport::Inherited, ffCallerSetup("BBSTYPE DOOR32\r\nDOOR32TELNET OFF\r\n", "2"));
+    ASSERT_TRUE(door.start());
+    std::optional<int> code = pageToTheEnd(door);
+    ASSERT_TRUE(code) << Printable(door.caller().received());
+    EXPECT_EQ(*code, 0);
+    // The name is drawn once, its letters coloured one by one: its one FFh
+    // is the only one, followed by no telnet command.
+    const std::string& stream = door.caller().received();
+    EXPECT_EQ(count(stream, std::string(1, IAC)), 1u) << Printable(stream);
+    std::size_t ff = stream.find(IAC);
+    ASSERT_NE(ff, std::string::npos);
+    ASSERT_LT(ff + 1, stream.size());
+    EXPECT_LT(static_cast<unsigned char>(stream[ff + 1]), 0xF0) << "a telnet command: " << Printable(stream);
+}
+
+TEST(Door32SessionTest, WithoutTheKeywordATelnetSocketSpeaksTelnet)
+{
+    if (!host::TelnetFilter::Available())
+        GTEST_SKIP() << "built without telnet";
+    DoorUnderTest door(Transport::InheritedTelnet, ffCallerSetup("BBSTYPE DOOR32\r\n", "2"));
+    ASSERT_TRUE(door.start());
+    std::optional<int> code = pageToTheEnd(door);
+    ASSERT_TRUE(code) << Printable(door.caller().received());
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(door.caller().telnetCommands().empty()) << "the door offered no telnet option";
+    EXPECT_EQ(count(door.caller().received(), std::string(1, IAC)), 1u)
+        << "the name's FFh, doubled on the line and undone by the caller's telnet";
+}
+
+TEST(Door32SessionTest, WwivsLocalCommTypeBesideTheCallersSocketIsARemoteTelnetSession)
+{
+    if (!host::TelnetFilter::Available())
+        GTEST_SKIP() << "built without telnet";
+    DoorUnderTest door(Transport::InheritedTelnet, ffCallerSetup("BBSTYPE DOOR32\r\n", "0"));
+    ASSERT_TRUE(door.start());
+    std::optional<int> code = pageToTheEnd(door);
+    ASSERT_TRUE(code) << Printable(door.caller().received()) << door.doorOutput();
+    EXPECT_EQ(*code, 0);
+    EXPECT_NE(PlainText(door.caller().received()).find("Evil"), std::string::npos);
+    EXPECT_FALSE(door.caller().telnetCommands().empty()) << "WWIV's socket carries the caller's telnet";
+}

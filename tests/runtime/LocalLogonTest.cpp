@@ -62,7 +62,8 @@ TEST_F(LocalLogonTest, PromptBoxAndTextAreShownOnTheLocalScreen)
 
 TEST_F(LocalLogonTest, FirstArgumentSetsTheNodeWhenItIsAPositiveNumber)
 {
-    const std::pair<const char*, int> cases[] = {{"4", 4}, {"0", 1}, {"C:\\DOOR\\", 1}, {"260", 4}};
+    // A node beyond 255 is no node the session holds: never cut to 8 bits.
+    const std::pair<const char*, int> cases[] = {{"4", 4}, {"0", 1}, {"C:\\DOOR\\", 1}, {"255", 255}, {"260", 1}};
     for (const auto& [argument, node] : cases) {
         DoorSession.NodeNumber = 1;
         pc::SetCommandLine({argument});
