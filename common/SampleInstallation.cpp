@@ -162,6 +162,10 @@ std::string ControlFileTemplate()
         ";   kestriva-callers keeps one (kestriva-callers(1)).",
         ";LASTCALL /srv/bbs/data/LASTCALL.BBS",
         ";",
+        "; DOOR32TELNET: OFF when the BBS's DOOR32.SYS socket carries no telnet",
+        ";   (Synchronet decodes the caller's telnet and doubles FFh itself).",
+        ";DOOR32TELNET OFF",
+        ";",
         "; PAUSECODE: accepted, not used.",
         ";PAUSECODE ^P",
     };

@@ -190,3 +190,16 @@ TEST_F(ControlFileTest, LastcallNamesTheCallersFileWholeAndCaseKept)
 }
 
 } // namespace
+
+TEST_F(ControlFileTest, Door32TelnetSaysWhetherADoor32TelnetSocketSpeaksTelnet)
+{
+    ASSERT_EQ(read("BBSTYPE DOOR32\r\n"), 0);
+    EXPECT_TRUE(DoorSession.Door32Telnet) << "unset: telnet, as before";
+    ASSERT_EQ(read("door32telnet off\r\n"), 0);
+    EXPECT_FALSE(DoorSession.Door32Telnet);
+    ASSERT_EQ(read("DOOR32TELNET OFF\r\nDOOR32TELNET ON\r\n"), 0);
+    EXPECT_TRUE(DoorSession.Door32Telnet);
+    testing_support::BootTestMachine();
+    EXPECT_EQ(read("DOOR32TELNET MAYBE\r\n"), 0);
+    EXPECT_EQ(testing_support::ScreenRow(1).substr(0, 24), "ERROR: Invalid parameter");
+}
