@@ -18,6 +18,8 @@ std::size_t Utf8Length(std::string_view text);
 std::string Trimmed(std::string_view text);
 // Equal without regard to the case of the letters A to Z.
 bool SameName(std::string_view a, std::string_view b);
+// The form SameName compares: equal keys, the same name.
+std::string NameKey(std::string_view name);
 
 // "HH:MM", 00:00 to 23:59, as minutes of the day; -1 for anything else.
 int MinuteOfDay(std::string_view time);

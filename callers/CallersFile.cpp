@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 
 #include "callers/CallersError.h"
 #include "dos/DosPath.h"
@@ -62,18 +64,38 @@ void syncFolder(const std::string& path)
     }
 }
 
-// No command reorders records, so the unchanged ones are found in the list
-// as read, in order, past the ones already matched.
+struct RecordHash {
+    std::size_t operator()(const LastCallRecord& r) const
+    {
+        std::hash<std::string> text;
+        std::size_t h = text(r.UserName);
+        for (std::size_t part : {text(r.Handle), text(r.City), text(r.LogonTime), text(r.LogoffTime),
+                                 std::size_t{r.LineNumber}, std::size_t{r.ConnectSpeed},
+                                 static_cast<std::size_t>(static_cast<uint32_t>(r.TimesCalled)), std::size_t{r.Attribute}})
+            h = h * 1000003 ^ part;
+        return h;
+    }
+};
+
+// No command reorders the records it keeps, so each unchanged one is the
+// first equal record of the list as read past the ones already matched;
+// each record's equals are found through an index, not by a search.
 std::vector<uint8_t> fileBytes(const CallerList& read, const std::vector<LastCallRecord>& records)
 {
+    std::unordered_map<LastCallRecord, std::deque<std::size_t>, RecordHash> places;
+    for (std::size_t i = 0; i < read.records.size(); ++i)
+        places[read.records[i]].push_back(i);
     std::vector<uint8_t> bytes;
     bytes.reserve(records.size() * LastCallRecordSize);
     std::size_t next = 0;
     for (const LastCallRecord& record : records) {
-        auto found = std::find(read.records.begin() + static_cast<std::ptrdiff_t>(next), read.records.end(), record);
-        if (found != read.records.end()) {
-            next = static_cast<std::size_t>(found - read.records.begin());
-            const LastCallBytes& kept = read.bytes[next++];
+        auto found = places.find(record);
+        while (found != places.end() && !found->second.empty() && found->second.front() < next)
+            found->second.pop_front();
+        if (found != places.end() && !found->second.empty()) {
+            next = found->second.front() + 1;
+            found->second.pop_front();
+            const LastCallBytes& kept = read.bytes[next - 1];
             bytes.insert(bytes.end(), kept.begin(), kept.end());
         } else {
             LastCallBytes encoded = EncodeLastCallRecord(record);
@@ -108,6 +130,9 @@ CallerList ReadCallerList(const std::string& hostPath)
         BadInput(systemError("cannot read", hostPath));
     }
     std::vector<uint8_t> bytes;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
     uint8_t buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -123,6 +148,8 @@ CallerList ReadCallerList(const std::string& hostPath)
     }
     ::close(fd);
     std::size_t whole = bytes.size() / LastCallRecordSize;
+    list.records.reserve(whole);
+    list.bytes.reserve(whole);
     for (std::size_t i = 0; i < whole; ++i) {
         const uint8_t* record = bytes.data() + i * LastCallRecordSize;
         list.records.push_back(DecodeLastCallRecord(record));

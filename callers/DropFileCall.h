@@ -14,7 +14,7 @@ struct DropFileCall {
     std::string city;
     int32_t speed = 0;
     bool local = false;
-    int32_t timesCalled = 0;
+    std::optional<int32_t> timesCalled;
     std::optional<uint8_t> node;
     std::string nameAt;     // where the name was read: "FILE line N" or "FILE offset N"
 };
