@@ -11,6 +11,7 @@
 // UTF-8 and looked for the count in user.logons imports them too: the
 // count there as well as in user.stats.total_logons, and the city in ASCII.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,8 +91,13 @@ void writeFile(const std::string& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
-// Seconds the program takes for one command line; its output goes nowhere.
-double secondsOf(const std::string& program, const std::vector<std::string>& arguments)
+struct Took {
+    double seconds = 0;      // from start to end
+    double cpuSeconds = 0;   // user and system: less subject to the machine's load
+};
+
+// What the program takes for one command line; its output goes nowhere.
+Took timeOf(const std::string& program, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -109,11 +115,13 @@ double secondsOf(const std::string& program, const std::vector<std::string>& arg
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
-        throw std::runtime_error(program + " " + arguments.front() + " failed");
-    return seconds;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(program + " " + arguments[2] + " failed");
+    auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime)};
 }
 
 struct Command {
@@ -130,7 +138,7 @@ std::vector<Command> commands(const std::string& data, std::size_t records)
         {"hide", {"hide", "Regular Caller"}},
         {"unhide", {"unhide", "Regular Caller"}},
         {"remove", {"remove", "1"}},
-        {"end", {"end", "--node", "3", "--logoff", "10:20"}},
+        {"end", {"end", "--logoff", "10:20"}},
         {"import", {"import", "synchronet", data, "--keep", keep}},
         {"import --collapse", {"import", "synchronet", data, "--keep", keep, "--collapse", "30"}},
     };
@@ -146,16 +154,20 @@ std::map<std::string, double> measure(const Settings& settings, std::size_t reco
     writeFile(scratch.file("data/logon.jsonl"), logonList(records, settings.oldReader));
     std::map<std::string, double> medians;
     for (const Command& command : commands(scratch.file("data"), records)) {
-        std::vector<double> runs;
+        std::vector<double> runs, cpu;
         for (int run = 0; run < settings.runs; ++run) {
             writeFile(list, original);
             std::vector<std::string> arguments = {"--file", list};
             arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
-            runs.push_back(secondsOf(settings.program, arguments));
+            Took took = timeOf(settings.program, arguments);
+            runs.push_back(took.seconds);
+            cpu.push_back(took.cpuSeconds);
         }
         std::string what = std::string(command.what) + ", list of " + std::to_string(records) + " records";
         ReportBenchMedian(what, runs, "s");
+        ReportBenchMedian(what + ", CPU", cpu, "CPU-s");
         medians[command.what] = Median(runs);
+        medians[std::string(command.what) + ", CPU"] = Median(cpu);
     }
     return medians;
 }

@@ -27,16 +27,47 @@ std::optional<int> minutesBefore(const LastCallRecord& record, const std::string
     return (now - end + MinutesPerDay) % MinutesPerDay;
 }
 
+// The call as the file holds it (texts cut to their capacity), so that it
+// is compared with the records as they are, and marked hidden when it is a
+// hidden caller's.
+LastCallRecord callAsKept(LastCallRecord call, const std::unordered_set<std::string>& hiddenKeys)
+{
+    call = DecodeLastCallRecord(EncodeLastCallRecord(call).data());
+    if (hiddenKeys.count(NameKey(call.UserName)) || hiddenKeys.count(NameKey(call.Handle)))
+        call.Attribute = LastCallHiddenAttribute;
+    return call;
+}
+
+std::unordered_set<std::string> hiddenKeys(const AddRules& rules)
+{
+    std::unordered_set<std::string> keys;
+    for (const std::string& name : rules.hiddenNames)
+        keys.insert(NameKey(name));
+    return keys;
+}
+
+// Whether the call folds into the caller's earlier record; if so, the call
+// takes the record's first logon time and its hidden mark.
+bool foldInto(const LastCallRecord& earlier, LastCallRecord& call, const AddRules& rules)
+{
+    std::optional<int> age = minutesBefore(earlier, call.LogonTime);
+    if (!rules.collapseMinutes || !age || *age > *rules.collapseMinutes)
+        return false;
+    call.LogonTime = earlier.LogonTime;
+    if (call.Attribute != LastCallHiddenAttribute)
+        call.Attribute = earlier.Attribute;
+    return true;
+}
+
 // The list while calls are added: a record dropped or folded away is only
 // marked, and the marked ones are cleared out once they are as many as the
 // rest, so that each call costs the same whatever the list's length. When
 // collapsing, each caller's newest record is found by name in an index.
 class GrowingList {
 public:
-    GrowingList(std::vector<LastCallRecord>& list, const AddRules& rules) : rules_(rules)
+    GrowingList(std::vector<LastCallRecord>& list, const AddRules& rules) : rules_(rules), hidden_(hiddenKeys(rules))
     {
-        for (const std::string& name : rules.hiddenNames)
-            hidden_.insert(NameKey(name));
+        slots_.reserve(list.size() + 1);
         for (LastCallRecord& record : list)
             slots_.push_back({std::move(record), true});
         live_ = slots_.size();
@@ -46,11 +77,7 @@ public:
 
     void add(LastCallRecord call)
     {
-        // The call as the file holds it (texts cut to their capacity), so
-        // that it is compared with the records as they are.
-        call = DecodeLastCallRecord(EncodeLastCallRecord(call).data());
-        if (hidden_.count(NameKey(call.UserName)) || hidden_.count(NameKey(call.Handle)))
-            call.Attribute = LastCallHiddenAttribute;
+        call = callAsKept(std::move(call), hidden_);
         if (rules_.collapseMinutes)
             foldIntoEarlier(call);
         if (rules_.collapseMinutes)
@@ -78,22 +105,18 @@ private:
         bool live;
     };
 
-    // The caller's newest record, when recent enough, gives the call its
-    // first logon time (and its hidden mark) and leaves its place to it.
+    // The caller's newest record, when recent enough, leaves its place to
+    // the call folded into it.
     void foldIntoEarlier(LastCallRecord& call)
     {
         auto found = newest_.find(NameKey(call.UserName));
         if (found == newest_.end())
             return;
         Slot& earlier = slots_[found->second];
-        std::optional<int> age = minutesBefore(earlier.record, call.LogonTime);
-        if (!age || *age > *rules_.collapseMinutes)
-            return;
-        call.LogonTime = earlier.record.LogonTime;
-        if (call.Attribute != LastCallHiddenAttribute)
-            call.Attribute = earlier.record.Attribute;
-        earlier.live = false;
-        --live_;
+        if (foldInto(earlier.record, call, rules_)) {
+            earlier.live = false;
+            --live_;
+        }
     }
 
     void dropBeyondKeep()
@@ -135,7 +158,7 @@ private:
     }
 
     const AddRules& rules_;
-    std::unordered_set<std::string> hidden_;
+    const std::unordered_set<std::string> hidden_;
     std::vector<Slot> slots_;
     std::size_t front_ = 0;   // no live record before it
     std::size_t live_ = 0;
@@ -157,11 +180,20 @@ void AddCalls(std::vector<LastCallRecord>& list, std::vector<LastCallRecord> cal
     list = std::move(growing).records();
 }
 
+// One call is added in place: the list is searched once and shifted at
+// most twice, with no copy of it made.
 void AddCall(std::vector<LastCallRecord>& list, LastCallRecord call, const AddRules& rules)
 {
-    std::vector<LastCallRecord> calls;
-    calls.push_back(std::move(call));
-    AddCalls(list, std::move(calls), rules);
+    call = callAsKept(std::move(call), hiddenKeys(rules));
+    if (rules.collapseMinutes) {
+        auto same = [&](const LastCallRecord& record) { return SameName(record.UserName, call.UserName); };
+        auto earlier = std::find_if(list.rbegin(), list.rend(), same);
+        if (earlier != list.rend() && foldInto(*earlier, call, rules))
+            list.erase(std::next(earlier).base());
+    }
+    list.push_back(std::move(call));
+    if (list.size() > static_cast<std::size_t>(rules.keep))
+        list.erase(list.begin(), list.end() - rules.keep);
 }
 
 int32_t NextCallCount(const std::vector<LastCallRecord>& list, const std::string& userName)

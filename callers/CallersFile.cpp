@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
-#include <unordered_map>
+#include <optional>
+#include <utility>
 
 #include "callers/CallersError.h"
 #include "dos/DosPath.h"
@@ -64,39 +64,72 @@ void syncFolder(const std::string& path)
     }
 }
 
-struct RecordHash {
-    std::size_t operator()(const LastCallRecord& r) const
+std::size_t recordHash(const LastCallRecord& r)
+{
+    std::hash<std::string> text;
+    std::size_t h = text(r.UserName);
+    for (std::size_t part : {text(r.Handle), text(r.City), text(r.LogonTime), text(r.LogoffTime),
+                             std::size_t{r.LineNumber}, std::size_t{r.ConnectSpeed},
+                             static_cast<std::size_t>(static_cast<uint32_t>(r.TimesCalled)), std::size_t{r.Attribute}})
+        h = h * 1000003 ^ part;
+    return h;
+}
+
+// The records of the list as read, found by their value: each group of
+// equal hashes in the order of the list, with how far it has been used.
+class ReadRecords {
+public:
+    explicit ReadRecords(const std::vector<LastCallRecord>& records) : records_(records) {}
+
+    // The first record equal to this one at or after next, if any.
+    std::optional<std::size_t> find(const LastCallRecord& record, std::size_t next)
     {
-        std::hash<std::string> text;
-        std::size_t h = text(r.UserName);
-        for (std::size_t part : {text(r.Handle), text(r.City), text(r.LogonTime), text(r.LogoffTime),
-                                 std::size_t{r.LineNumber}, std::size_t{r.ConnectSpeed},
-                                 static_cast<std::size_t>(static_cast<uint32_t>(r.TimesCalled)), std::size_t{r.Attribute}})
-            h = h * 1000003 ^ part;
-        return h;
+        if (next < records_.size() && records_[next] == record)
+            return next;
+        if (places_.empty() && !records_.empty())
+            index();
+        std::size_t hash = recordHash(record);
+        auto group = std::lower_bound(places_.begin(), places_.end(), std::make_pair(hash, std::size_t{0}));
+        if (group == places_.end() || group->first != hash)
+            return std::nullopt;
+        // The list is matched in order: what lies before next never matches again.
+        std::size_t& used = used_[static_cast<std::size_t>(group - places_.begin())];
+        auto place = group + static_cast<std::ptrdiff_t>(used);
+        for (; place != places_.end() && place->first == hash && place->second < next; ++place)
+            ++used;
+        for (; place != places_.end() && place->first == hash; ++place)
+            if (records_[place->second] == record)
+                return place->second;
+        return std::nullopt;
     }
+
+private:
+    void index()
+    {
+        places_.reserve(records_.size());
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            places_.emplace_back(recordHash(records_[i]), i);
+        std::sort(places_.begin(), places_.end());
+        used_.assign(places_.size(), 0);
+    }
+
+    const std::vector<LastCallRecord>& records_;
+    std::vector<std::pair<std::size_t, std::size_t>> places_;   // (hash, place), sorted
+    std::vector<std::size_t> used_;   // at a group's first entry: its entries passed
 };
 
 // No command reorders the records it keeps, so each unchanged one is the
-// first equal record of the list as read past the ones already matched;
-// each record's equals are found through an index, not by a search.
+// first equal record of the list as read past the ones already matched.
 std::vector<uint8_t> fileBytes(const CallerList& read, const std::vector<LastCallRecord>& records)
 {
-    std::unordered_map<LastCallRecord, std::deque<std::size_t>, RecordHash> places;
-    for (std::size_t i = 0; i < read.records.size(); ++i)
-        places[read.records[i]].push_back(i);
+    ReadRecords kept(read.records);
     std::vector<uint8_t> bytes;
     bytes.reserve(records.size() * LastCallRecordSize);
     std::size_t next = 0;
     for (const LastCallRecord& record : records) {
-        auto found = places.find(record);
-        while (found != places.end() && !found->second.empty() && found->second.front() < next)
-            found->second.pop_front();
-        if (found != places.end() && !found->second.empty()) {
-            next = found->second.front() + 1;
-            found->second.pop_front();
-            const LastCallBytes& kept = read.bytes[next - 1];
-            bytes.insert(bytes.end(), kept.begin(), kept.end());
+        if (std::optional<std::size_t> found = kept.find(record, next)) {
+            next = *found + 1;
+            bytes.insert(bytes.end(), read.bytes[*found].begin(), read.bytes[*found].end());
         } else {
             LastCallBytes encoded = EncodeLastCallRecord(record);
             bytes.insert(bytes.end(), encoded.begin(), encoded.end());
