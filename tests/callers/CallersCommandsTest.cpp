@@ -6,45 +6,15 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "tests/callers/CallersProgram.h"
+#include "tests/callers/CallersListFixture.h"
 #include "tests/support/HostFiles.h"
-#include "tests/support/ScratchDirectory.h"
 
 using namespace callers_test;
 using nlohmann::json;
 
 namespace {
 
-class CallersCommandsTest : public ::testing::Test {
-protected:
-    testing_support::ScratchDirectory scratch{"callers"};
-    std::string list = scratch.file("LASTCALL.BBS");
-
-    ProgramRun run(std::vector<std::string> arguments, const Environment& environment = {})
-    {
-        arguments.insert(arguments.begin(), {"--file", list});
-        return RunCallers(arguments, environment);
-    }
-
-    std::vector<json> listed()
-    {
-        ProgramRun listing = run({"list", "--json"});
-        EXPECT_EQ(listing.exitCode, 0) << listing.err;
-        std::vector<json> records;
-        std::size_t at = 0;
-        for (std::size_t end; (end = listing.out.find('\n', at)) != std::string::npos; at = end + 1)
-            records.push_back(json::parse(listing.out.substr(at, end - at)));
-        return records;
-    }
-
-    std::vector<std::string> names()
-    {
-        std::vector<std::string> found;
-        for (const json& record : listed())
-            found.push_back(record["name"]);
-        return found;
-    }
-};
+class CallersCommandsTest : public CallersListTest {};
 
 struct FamilyCase {
     const char* folder;       // under tests/fixtures/callers/

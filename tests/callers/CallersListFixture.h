@@ -33,6 +33,14 @@ protected:
             records.push_back(nlohmann::json::parse(listing.out.substr(at, end - at)));
         return records;
     }
+
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> found;
+        for (const nlohmann::json& record : listed())
+            found.push_back(record["name"]);
+        return found;
+    }
 };
 
 } // namespace callers_test

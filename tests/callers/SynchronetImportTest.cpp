@@ -118,14 +118,6 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         return run(arguments, zone.environment);
     }
-
-    std::vector<std::string> names()
-    {
-        std::vector<std::string> found;
-        for (const nlohmann::json& record : listed())
-            found.push_back(record["name"]);
-        return found;
-    }
 };
 
 std::string TimeText(int hour, int minute)
