@@ -78,7 +78,9 @@ std::string Trimmed(std::string_view text)
     return std::string(text);
 }
 
-bool SameName(std::string_view a, std::string_view b) { return UpperCaseText(a) == UpperCaseText(b); }
+std::string NameKey(std::string_view name) { return UpperCaseText(name); }
+
+bool SameName(std::string_view a, std::string_view b) { return NameKey(a) == NameKey(b); }
 
 std::string UpperCaseText(std::string_view text)
 {

@@ -19,6 +19,8 @@ std::size_t Utf8Length(std::string_view text);
 std::string Trimmed(std::string_view text);
 // Equal without regard to the case of the letters A to Z.
 bool SameName(std::string_view a, std::string_view b);
+// The form SameName compares: equal keys, the same name.
+std::string NameKey(std::string_view name);
 // The text with "a".."z" changed to "A".."Z"; every other byte unchanged.
 std::string UpperCaseText(std::string_view text);
 

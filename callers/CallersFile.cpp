@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "bbsfiles/DosNames.h"
 #include "callers/CallersError.h"
@@ -62,19 +64,72 @@ void syncFolder(const std::string& path)
     }
 }
 
-// No command reorders records, so the unchanged ones are found in the list
-// as read, in order, past the ones already matched.
+std::size_t recordHash(const LastCallRecord& r)
+{
+    std::hash<std::string> text;
+    std::size_t h = text(r.UserName);
+    for (std::size_t part : {text(r.Handle), text(r.City), text(r.LogonTime), text(r.LogoffTime),
+                             std::size_t{r.LineNumber}, std::size_t{r.ConnectSpeed},
+                             static_cast<std::size_t>(static_cast<uint32_t>(r.TimesCalled)), std::size_t{r.Attribute}})
+        h = h * 1000003 ^ part;
+    return h;
+}
+
+// The records of the list as read, found by their value: each group of
+// equal hashes in the order of the list, with how far it has been used.
+class ReadRecords {
+public:
+    explicit ReadRecords(const std::vector<LastCallRecord>& records) : records_(records) {}
+
+    // The first record equal to this one at or after next, if any.
+    std::optional<std::size_t> find(const LastCallRecord& record, std::size_t next)
+    {
+        if (next < records_.size() && records_[next] == record)
+            return next;
+        if (places_.empty() && !records_.empty())
+            index();
+        std::size_t hash = recordHash(record);
+        auto group = std::lower_bound(places_.begin(), places_.end(), std::make_pair(hash, std::size_t{0}));
+        if (group == places_.end() || group->first != hash)
+            return std::nullopt;
+        // The list is matched in order: what lies before next never matches again.
+        std::size_t& used = used_[static_cast<std::size_t>(group - places_.begin())];
+        auto place = group + static_cast<std::ptrdiff_t>(used);
+        for (; place != places_.end() && place->first == hash && place->second < next; ++place)
+            ++used;
+        for (; place != places_.end() && place->first == hash; ++place)
+            if (records_[place->second] == record)
+                return place->second;
+        return std::nullopt;
+    }
+
+private:
+    void index()
+    {
+        places_.reserve(records_.size());
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            places_.emplace_back(recordHash(records_[i]), i);
+        std::sort(places_.begin(), places_.end());
+        used_.assign(places_.size(), 0);
+    }
+
+    const std::vector<LastCallRecord>& records_;
+    std::vector<std::pair<std::size_t, std::size_t>> places_;   // (hash, place), sorted
+    std::vector<std::size_t> used_;   // at a group's first entry: its entries passed
+};
+
+// No command reorders the records it keeps, so each unchanged one is the
+// first equal record of the list as read past the ones already matched.
 std::vector<uint8_t> fileBytes(const CallerList& read, const std::vector<LastCallRecord>& records)
 {
+    ReadRecords kept(read.records);
     std::vector<uint8_t> bytes;
     bytes.reserve(records.size() * LastCallRecordSize);
     std::size_t next = 0;
     for (const LastCallRecord& record : records) {
-        auto found = std::find(read.records.begin() + static_cast<std::ptrdiff_t>(next), read.records.end(), record);
-        if (found != read.records.end()) {
-            next = static_cast<std::size_t>(found - read.records.begin());
-            const LastCallBytes& kept = read.bytes[next++];
-            bytes.insert(bytes.end(), kept.begin(), kept.end());
+        if (std::optional<std::size_t> found = kept.find(record, next)) {
+            next = *found + 1;
+            bytes.insert(bytes.end(), read.bytes[*found].begin(), read.bytes[*found].end());
         } else {
             LastCallBytes encoded = EncodeLastCallRecord(record);
             bytes.insert(bytes.end(), encoded.begin(), encoded.end());
@@ -109,6 +164,9 @@ CallerList ReadCallerList(const std::string& hostPath)
         BadInput(systemError("cannot read", hostPath));
     }
     std::vector<uint8_t> bytes;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
     uint8_t buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -124,6 +182,8 @@ CallerList ReadCallerList(const std::string& hostPath)
     }
     ::close(fd);
     std::size_t whole = bytes.size() / LastCallRecordSize;
+    list.records.reserve(whole);
+    list.bytes.reserve(whole);
     for (std::size_t i = 0; i < whole; ++i) {
         const uint8_t* record = bytes.data() + i * LastCallRecordSize;
         list.records.push_back(DecodeLastCallRecord(record));

@@ -25,7 +25,7 @@ const char* const CallersUsage =
     "      [--collapse MINUTES] [--hide-name NAME]... [--hide-file FILE]\n"
     "                      build the list from Synchronet's logon list\n"
     "The file is --file PATH, else LASTCALL.BBS in the directory named by RA.\n"
-    "Defaults: --keep 100, --speed 38400 (a remote call of unknown speed),\n"
+    "Defaults: --keep 16, --speed 38400 (a remote call of unknown speed),\n"
     "--days 7; no collapse, nothing hidden. --help, --version.\n";
 
 namespace {
@@ -87,7 +87,7 @@ void take(CallersOptions& o, const std::string& option, const std::string& value
     else if (option == "city") o.city = value;
     else if (option == "speed") o.speed = static_cast<uint32_t>(number(option, value, 0, UINT32_MAX));
     else if (option == "calls") o.calls = static_cast<int32_t>(number(option, value, 0, INT32_MAX));
-    else if (option == "node") o.node = static_cast<uint8_t>(number(option, value, 0, 255));
+    else if (option == "node") o.node = static_cast<uint8_t>(number(option, value, 0, HighestNode));
     else if (option == "logon") o.logon = timeOfDay(option, value);
     else if (option == "logoff") o.logoff = timeOfDay(option, value);
     else if (option == "hidden") o.hidden = true;

@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "common/SampleInstallation.h"
+
 namespace callers {
 
 // Defaults of the options.
-constexpr int DefaultKeep = 100;          // records kept, the oldest dropped
+// Records kept, the oldest dropped: one page of the sample layout, so that
+// a caller sees the whole list without paging.
+constexpr int DefaultKeep = kestriva::SampleLastRow - kestriva::SampleFirstRow + 1;
 constexpr int DefaultDays = 7;            // days of a logon list imported
 constexpr uint16_t DefaultSpeed = 38400;  // a remote call of unknown speed
 constexpr int MostCollapseMinutes = 1440;
+constexpr int HighestNode = 255;          // the record's 8 bits
 
 struct CallersOptions {
     std::string command;                  // add, end, list, hide, unhide, remove, import

@@ -80,7 +80,14 @@ std::string textOption(const std::optional<std::string>& given, const std::strin
     return HarmlessCallerText(given ? listText(*given) : Trimmed(read));
 }
 
-LastCallRecord callFromDropFile(const CallersOptions& o)
+// The call to add; its count unset when neither the command line nor the
+// drop file gives one.
+struct NewCall {
+    LastCallRecord record;
+    std::optional<int32_t> timesCalled;
+};
+
+NewCall callFromDropFile(const CallersOptions& o)
 {
     DropFileCall read;
     bool fromDropFile = !o.words.empty() || !o.name;
@@ -99,19 +106,23 @@ LastCallRecord callFromDropFile(const CallersOptions& o)
     r.City = textOption(o.city, read.city);
     uint32_t speed = read.speed > 0 ? static_cast<uint32_t>(read.speed) : DefaultSpeed;
     r.ConnectSpeed = o.speed ? recordedSpeed(*o.speed) : read.local ? 0 : recordedSpeed(speed);
-    r.TimesCalled = o.calls.value_or(read.timesCalled.value_or(0));
     r.LineNumber = o.node ? *o.node : read.node.value_or(0);
     r.LogonTime = o.logon.value_or(now());
     r.LogoffTime = o.logoff.value_or("");
     r.Attribute = o.hidden ? LastCallHiddenAttribute : 0;
-    return r;
+    // As the list holds it, so that the caller's records are found by it.
+    r = DecodeLastCallRecord(EncodeLastCallRecord(r).data());
+    return {r, o.calls ? o.calls : read.timesCalled};
 }
 
 void add(const CallersOptions& o, const std::string& path)
 {
-    LastCallRecord call = callFromDropFile(o);
+    NewCall call = callFromDropFile(o);
     AddRules rules = addRules(o);
-    changeList(path, [&](std::vector<LastCallRecord>& records) { AddCall(records, call, rules); });
+    changeList(path, [&](std::vector<LastCallRecord>& records) {
+        call.record.TimesCalled = call.timesCalled ? *call.timesCalled : NextCallCount(records, call.record.UserName);
+        AddCall(records, call.record, rules);
+    });
 }
 
 void end(const CallersOptions& o, const std::string& path)
@@ -165,22 +176,33 @@ void remove(const CallersOptions& o, const std::string& path)
     });
 }
 
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// Builds the list anew from the logons of the days asked for. An import
+// that finds no call to list leaves the list as it was.
 void import(const CallersOptions& o, const std::string& path)
 {
     if (o.words.size() != 2 || o.words[0] != "synchronet")
         UsageError("import takes synchronet DATA-DIR");
-    SynchronetImport logons = ReadSynchronetLogons(o.words[1], o.days, recordedSpeed(o.speed.value_or(DefaultSpeed)));
-    if (!logons.skipped.empty()) {
-        std::cerr << ProgramName << ": " << logons.skipped.size() << " lines skipped, not a logon record:";
-        for (const std::string& where : logons.skipped)
-            std::cerr << " " << where << (&where == &logons.skipped.back() ? "" : ",");
-        std::cerr << "\n";
-    }
+    const std::string& folder = o.words[1];
+    SynchronetImport logons = ReadSynchronetLogons(folder, o.days, recordedSpeed(o.speed.value_or(DefaultSpeed)));
+    std::string summary = SkippedSummary(logons);
+    if (logons.calls.empty())
+        BadInput(folder + ": no call of the last " + std::to_string(o.days) + (o.days == 1 ? " day" : " days") +
+                 " in " + joined(logons.filesRead) + (summary.empty() ? "" : "; " + summary) + "; " + path +
+                 " kept as it was");
+    if (!summary.empty())
+        std::cerr << ProgramName << ": " << folder << ": " << summary << "\n";
     AddRules rules = addRules(o);
     changeList(path, [&](std::vector<LastCallRecord>& records) {
         records.clear();
-        for (const LastCallRecord& call : logons.calls)
-            AddCall(records, call, rules);
+        AddCalls(records, std::move(logons.calls), rules);
     });
 }
 

@@ -8,7 +8,7 @@ namespace {
 // Where the list's columns sit; the screen's headings follow them.
 constexpr uint16_t NameColumn = 3, CityColumn = 27, SpeedColumn = 49, LogonColumn = 57, LogoffColumn = 64,
                    TimesColumn = 72;
-constexpr uint16_t FirstRow = 6, LastRow = 21;
+constexpr uint16_t FirstRow = SampleFirstRow, LastRow = SampleLastRow;
 
 } // namespace
 

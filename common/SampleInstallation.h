@@ -3,6 +3,7 @@
 // a configuration record laid out for the sample screen, that screen (an
 // ANSI file in code page 437), and a control file that explains every
 // keyword it knows.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace kestriva {
 
 inline constexpr const char* ProgramVersion = "1.1";
 inline constexpr const char* SampleScreenName = "LASTCALL.ANS";
+// The rows of the sample screen's list: the callers one page shows.
+inline constexpr uint16_t SampleFirstRow = 6, SampleLastRow = 21;
 
 // The record for the sample screen, with the given files path (ending in
 // its separator); the screen file is SampleScreenName in that folder.

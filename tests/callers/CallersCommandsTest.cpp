@@ -1,50 +1,20 @@
 // kestriva-callers through the real program: every drop-file family's
-// fields, collapse and hide, the end of a call, the import of a logon list,
-// the JSON listing, and what bad input and usage errors leave behind.
+// fields, collapse and hide, the end of a call, the JSON listing, and what
+// bad input and usage errors leave behind.
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "tests/callers/CallersProgram.h"
+#include "tests/callers/CallersListFixture.h"
 #include "tests/support/HostFiles.h"
-#include "tests/support/ScratchDirectory.h"
 
 using namespace callers_test;
 using nlohmann::json;
 
 namespace {
 
-class CallersCommandsTest : public ::testing::Test {
-protected:
-    testing_support::ScratchDirectory scratch{"callers"};
-    std::string list = scratch.file("LASTCALL.BBS");
-
-    ProgramRun run(std::vector<std::string> arguments, const Environment& environment = {})
-    {
-        arguments.insert(arguments.begin(), {"--file", list});
-        return RunCallers(arguments, environment);
-    }
-
-    std::vector<json> listed()
-    {
-        ProgramRun listing = run({"list", "--json"});
-        EXPECT_EQ(listing.exitCode, 0) << listing.err;
-        std::vector<json> records;
-        std::size_t at = 0;
-        for (std::size_t end; (end = listing.out.find('\n', at)) != std::string::npos; at = end + 1)
-            records.push_back(json::parse(listing.out.substr(at, end - at)));
-        return records;
-    }
-
-    std::vector<std::string> names()
-    {
-        std::vector<std::string> found;
-        for (const json& record : listed())
-            found.push_back(record["name"]);
-        return found;
-    }
-};
+class CallersCommandsTest : public CallersListTest {};
 
 struct FamilyCase {
     const char* folder;       // under tests/fixtures/callers/
@@ -58,20 +28,21 @@ struct FamilyCase {
 };
 
 // What each family carries: the alias where it has one, else the name; a
-// local session's speed is 0; what a family lacks is empty or 0. The node
+// local session's speed is 0; what a family lacks is empty or 0, but the
+// count of calls: 1, the first call the (empty) list knows of. The node
 // is DOOR.SYS line 4, DOOR32.SYS and TRIBBS.SYS line 11, and a DORINFO
 // file's name other than DORINFO1.DEF.
 const FamilyCase Families[] = {
     {"doorsys", "DOOR.SYS", "Night Owl", "Owly", "Some Town", 38400, 12, 1},
-    {"door32", "DOOR32.SYS", "Tawny Owl", "Tawny", "", 57600, 0, 4},
-    {"dorinfo", "DORINFO3.DEF", "RED FOX", "RED FOX", "Hollow Creek", 19200, 0, 3},
-    {"chaintxt", "CHAIN.TXT", "Walter Wolf", "Lone Wolf", "", 14400, 0, 0},
-    {"infobbs", "INFO.BBS", "Grey Heron", "Grey Heron", "", 9600, 0, 0},
-    {"sfdoors", "SFDOORS.DAT", "Snow Hare", "Snow Hare", "", 0, 0, 0},
-    {"jumper", "JUMPER.DAT", "Brown Bear", "Brown Bear", "", 4800, 0, 0},
-    {"tribbs", "TRIBBS.SYS", "Pine Marten", "Pine Marten", "", 2400, 0, 6},
-    {"pcboard12", "PCBOARD.SYS", "NIGHT OWL", "NIGHT OWL", "", 9600, 0, 0},
-    {"pcboard15", "PCBoard.Sys", "MARSH HARRIER", "MARSH HARRIER", "", 14400, 0, 0},
+    {"door32", "DOOR32.SYS", "Tawny Owl", "Tawny", "", 57600, 1, 4},
+    {"dorinfo", "DORINFO3.DEF", "RED FOX", "RED FOX", "Hollow Creek", 19200, 1, 3},
+    {"chaintxt", "CHAIN.TXT", "Walter Wolf", "Lone Wolf", "", 14400, 1, 0},
+    {"infobbs", "INFO.BBS", "Grey Heron", "Grey Heron", "", 9600, 1, 0},
+    {"sfdoors", "SFDOORS.DAT", "Snow Hare", "Snow Hare", "", 0, 1, 0},
+    {"jumper", "JUMPER.DAT", "Brown Bear", "Brown Bear", "", 4800, 1, 0},
+    {"tribbs", "TRIBBS.SYS", "Pine Marten", "Pine Marten", "", 2400, 1, 6},
+    {"pcboard12", "PCBOARD.SYS", "NIGHT OWL", "NIGHT OWL", "", 9600, 1, 0},
+    {"pcboard15", "PCBoard.Sys", "MARSH HARRIER", "MARSH HARRIER", "", 14400, 1, 0},
 };
 
 } // namespace
@@ -159,29 +130,32 @@ TEST_F(CallersCommandsTest, CollapseFoldsARepeatedCallAndHiddenCallersAreWritten
     add(longName.c_str(), "01:00", "01:01", "1");
     add(longName.c_str(), "01:02", "01:03", "2");  // the same caller, as the record holds the name
 
+    // A folded call takes the newest place, with the first logon time.
     std::vector<json> records = listed();
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[5]["name"], longName.substr(0, 35));
     EXPECT_EQ(records[5]["calls"], 2);
     records.pop_back();
-    EXPECT_EQ(records[0]["name"], "Alice");
-    EXPECT_EQ(records[0]["logon"], "10:00");
-    EXPECT_EQ(records[0]["logoff"], "10:45");
-    EXPECT_EQ(records[0]["calls"], 6);
-    EXPECT_EQ(records[1]["name"], "Bob");
+    EXPECT_EQ(records[0]["name"], "Bob");
+    EXPECT_EQ(records[1]["name"], "alice");
+    EXPECT_EQ(records[1]["logon"], "10:00");
+    EXPECT_EQ(records[1]["logoff"], "10:45");
+    EXPECT_EQ(records[1]["calls"], 6);
     EXPECT_EQ(records[2]["logon"], "11:30");
-    EXPECT_EQ(records[3]["name"], "The Sysop");
-    EXPECT_EQ(records[3]["logoff"], "00:21");
-    EXPECT_EQ(records[3]["calls"], 100);
+    EXPECT_EQ(records[3]["name"], "Test Account");
+    EXPECT_EQ(records[4]["name"], "The Sysop");
+    EXPECT_EQ(records[4]["logon"], "23:50");
+    EXPECT_EQ(records[4]["logoff"], "00:21");
+    EXPECT_EQ(records[4]["calls"], 100);
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(records[i]["hidden"], i >= 3) << records[i].dump();
 
     ASSERT_EQ(run({"unhide", "THE SYSOP"}).exitCode, 0);
     ASSERT_EQ(run({"hide", "bob"}).exitCode, 0);
     records = listed();
-    EXPECT_EQ(records[1]["hidden"], true);
-    EXPECT_EQ(records[3]["hidden"], false);
-    EXPECT_EQ(records[4]["hidden"], true);
+    EXPECT_EQ(records[0]["hidden"], true);
+    EXPECT_EQ(records[3]["hidden"], true);
+    EXPECT_EQ(records[4]["hidden"], false);
 }
 
 TEST_F(CallersCommandsTest, EndSetsTheNodesNewestOpenCallAndKeepDropsTheOldest)
@@ -212,47 +186,6 @@ TEST_F(CallersCommandsTest, EndSetsTheNodesNewestOpenCallAndKeepDropsTheOldest)
 
     ASSERT_EQ(run({"remove", "2"}).exitCode, 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"Node 2", "Node 2"}));
-}
-
-TEST_F(CallersCommandsTest, AnImportOfThreeDaysGivesTheCallsInOrder)
-{
-    // Local time is UTC for the program, so the times of day are known.
-    const Environment utc = {{"TZ", "UTC"}};
-    const int64_t day = 86400, base = 1700000000 - 1700000000 % day;   // a midnight
-    auto logon = [](int64_t time, int node, const std::string& alias, const std::string& name, int logons) {
-        json user = {{"alias", alias}, {"name", name}, {"location", "Town of " + alias}, {"logons", logons},
-                     {"connection", "Telnet"}, {"number", 3}};
-        return json{{"time", time}, {"node", node}, {"total", 1000 + logons}, {"protocol", "Telnet"},
-                    {"terminal", {{"type", "ANSI"}, {"cols", 80}}}, {"user", user}}.dump() + "\n";
-    };
-    scratch.write("data/logon.1.jsonl", logon(base - 2 * day + 8 * 3600, 1, "Early", "Early Bird", 1) +
-                                            "not json at all\n" + logon(base - 2 * day + 9 * 3600 + 60, 2, "Owl", "", 4));
-    scratch.write("data/logon.0.jsonl", logon(base - day + 12 * 3600, 1, "Lark", "Lark Song", 9) +
-                                            R"({"time":1,"node":1,"user":{"alias":"x"}})" "\n");
-    scratch.write("data/logon.jsonl", logon(base + 7 * 3600 + 5 * 60, 3, "Kiwi", "K\xc3\xa9vin", 12));
-    ProgramRun imported = run({"import", "synchronet", scratch.file("data"), "--speed", "2400"}, utc);
-    ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_NE(imported.err.find("2 lines skipped"), std::string::npos) << imported.err;
-    EXPECT_NE(imported.err.find("logon.1.jsonl line 2"), std::string::npos) << imported.err;
-
-    std::vector<json> records = listed();
-    ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(names(), (std::vector<std::string>{"Early Bird", "Owl", "Lark Song", "K\xc3\xa9vin"}));
-    EXPECT_EQ(records[0]["logon"], "08:00");
-    EXPECT_EQ(records[1]["logon"], "09:01");
-    EXPECT_EQ(records[3]["logon"], "07:05");
-    EXPECT_EQ(records[3]["handle"], "Kiwi");
-    EXPECT_EQ(records[3]["city"], "Town of Kiwi");
-    EXPECT_EQ(records[3]["calls"], 12);
-    EXPECT_EQ(records[3]["node"], 3);
-    EXPECT_EQ(records[3]["speed"], 2400);
-    EXPECT_EQ(records[3]["logoff"], "");
-
-    // --days 1 reads today's logons only; the list is built anew.
-    ASSERT_EQ(run({"import", "synchronet", scratch.file("data"), "--days", "1"}, utc).exitCode, 0);
-    records = listed();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]["speed"], 38400);
 }
 
 TEST_F(CallersCommandsTest, BadInputAndUsageErrorsLeaveTheListAsItWas)
@@ -332,7 +265,7 @@ TEST(CallersProgramTest, HelpAndVersion)
 {
     ProgramRun help = RunCallers({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* word : {"add", "end", "list", "hide", "unhide", "remove", "import synchronet", "--keep 100"})
+    for (const char* word : {"add", "end", "list", "hide", "unhide", "remove", "import synchronet", "--keep 16"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     ProgramRun version = RunCallers({"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -117,7 +117,7 @@ TEST(CallersManyNodesTest, TwentyAddsAtOnceLoseNoCallAndNoDoorReadsATornRecord)
             std::string program = CallersProgram();
             ::execl(program.c_str(), program.c_str(), "--file", file.c_str(), "add", "--name",
                     ("Caller " + number).c_str(), "--city", ("City " + number).c_str(), "--node",
-                    std::to_string(n).c_str(), "--speed", "2400", "--logon", "12:00", static_cast<char*>(nullptr));
+                    std::to_string(n).c_str(), "--speed", "2400", "--logon", "12:00", "--keep", "20", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         adders.push_back(pid);
