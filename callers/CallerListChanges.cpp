@@ -24,7 +24,7 @@ std::optional<int> minutesBefore(const LastCallRecord& record, const std::string
 LastCallRecord* newestCallOf(std::vector<LastCallRecord>& list, const std::string& userName)
 {
     for (auto record = list.rbegin(); record != list.rend(); ++record)
-        if (SameName(record->UserName, userName))
+        if (SameCallerName(record->UserName, userName))
             return &*record;
     return nullptr;
 }
@@ -41,7 +41,9 @@ bool isHiddenCaller(const LastCallRecord& call, const std::vector<std::string>& 
 
 bool IsCallOf(const LastCallRecord& record, const std::string& name)
 {
-    return SameName(record.UserName, name) || SameName(record.Handle, name);
+    // A name longer than the record holds is compared as the record holds it.
+    std::string_view stored = std::string_view(name).substr(0, LastCallNameCapacity);
+    return SameCallerName(record.UserName, stored) || SameCallerName(record.Handle, stored);
 }
 
 void AddCall(std::vector<LastCallRecord>& list, LastCallRecord call, const AddRules& rules)

@@ -12,6 +12,33 @@ constexpr int MinutesPerHour = 60;
 constexpr int HoursPerDay = 24;
 constexpr char NoGlyph = '?';
 
+struct CasePair {
+    uint8_t lower, upper;
+};
+// The letters of code page 437 beyond ASCII that it holds in both cases.
+constexpr CasePair Cp437CasePairs[] = {
+    {0x81, 0x9A},   // ü Ü
+    {0x82, 0x90},   // é É
+    {0x84, 0x8E},   // ä Ä
+    {0x86, 0x8F},   // å Å
+    {0x87, 0x80},   // ç Ç
+    {0x91, 0x92},   // æ Æ
+    {0x94, 0x99},   // ö Ö
+    {0xA4, 0xA5},   // ñ Ñ
+    {0xE5, 0xE4},   // σ Σ
+    {0xED, 0xE8},   // φ Φ
+};
+
+char cp437Upper(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    for (const CasePair& pair : Cp437CasePairs)
+        if (static_cast<uint8_t>(c) == pair.lower)
+            return static_cast<char>(pair.upper);
+    return c;
+}
+
 // The code point of the UTF-8 sequence at text[at], and its length; a
 // broken sequence is one byte of no character (code point 0).
 char32_t decodeUtf8(std::string_view text, std::size_t at, std::size_t& length)
@@ -82,6 +109,16 @@ std::string Trimmed(std::string_view text)
 }
 
 bool SameName(std::string_view a, std::string_view b) { return UpperCaseText(a) == UpperCaseText(b); }
+
+bool SameCallerName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (cp437Upper(a[i]) != cp437Upper(b[i]))
+            return false;
+    return true;
+}
 
 int MinuteOfDay(std::string_view time)
 {

@@ -16,8 +16,11 @@ std::size_t Utf8Length(std::string_view text);
 
 // Outer spaces and bytes 0 cut.
 std::string Trimmed(std::string_view text);
-// Equal without regard to the case of the letters A to Z.
+// Equal without regard to the case of the letters A to Z (file names).
 bool SameName(std::string_view a, std::string_view b);
+// Equal as callers' names in code page 437: without regard to case, for
+// A to Z and for the code page's letters that it has in both cases.
+bool SameCallerName(std::string_view a, std::string_view b);
 
 // "HH:MM", 00:00 to 23:59, as minutes of the day; -1 for anything else.
 int MinuteOfDay(std::string_view time);

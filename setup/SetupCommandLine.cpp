@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +267,9 @@ std::optional<int> RunSetupCommandLine(int argc, char** argv)
             std::fputs(Usage, stderr);
             return 2;
         }
+        // A file-size limit is a write error ("File too large") that --init
+        // reports, leaving nothing behind, not the end of the program.
+        std::signal(SIGXFSZ, SIG_IGN);
         std::string report;
         int code = InitInstallation(argc == 3 ? argv[2] : ".", report);
         std::fputs(report.c_str(), code == 0 ? stdout : stderr);
