@@ -110,6 +110,15 @@ mode_t listMode(const std::string& path)
     return ReadWriteBits & ~umaskNow();
 }
 
+// A device, pipe or folder under the list's name gets no lock file and no
+// new list beside it.
+void refuseIrregular(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        notARegularFile(path);
+}
+
 // A list that may not be written is left as it is, as the door's own file
 // layer refuses to write a read-only file.
 void refuseUnwritable(const std::string& path)
@@ -120,8 +129,7 @@ void refuseUnwritable(const std::string& path)
             return;
         BadInput(systemError("cannot read", path));
     }
-    if (!S_ISREG(info.st_mode))
-        notARegularFile(path);
+    refuseIrregular(path);
     if ((info.st_mode & WriteBits) == 0)
         BadInput(path + " is read-only (mode " + octal(info.st_mode) + "); nothing was changed");
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
@@ -324,6 +332,7 @@ CallerList ReadCallerList(const std::string& hostPath)
 LockedCallersFile::LockedCallersFile(std::string hostPath) : path_(std::move(hostPath))
 {
     std::string lockPath = path_ + LockSuffix;
+    refuseIrregular(path_);
     lock_ = openLock(lockPath, listMode(path_));
     try {
         takeLock(lock_, lockPath);
