@@ -40,11 +40,11 @@ std::string now()
 
 uint16_t recordedSpeed(uint32_t speed) { return static_cast<uint16_t>(std::min(speed, HighestSpeed)); }
 
-void reportStrayBytes(const std::string& path, const CallerList& list, const char* fate)
+void reportStrayBytes(const std::string& path, std::size_t strayBytes, const char* fate)
 {
-    if (list.strayBytes > 0)
-        std::cerr << ProgramName << ": " << path << ": " << list.strayBytes
-                  << " stray bytes after the last whole record " << fate << "\n";
+    if (strayBytes > 0)
+        std::cerr << ProgramName << ": " << path << ": " << strayBytes << " stray bytes after the last whole record "
+                  << fate << "\n";
 }
 
 // Texts given on the command line are UTF-8; the list holds code page 437.
@@ -63,6 +63,7 @@ std::string hideFileText(const std::string& path)
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         refuseHideFile(path, std::strerror(errno));
+    const std::string tooLarge = "larger than " + std::to_string(HideFileLimit >> 20) + " MiB, more than a list of names";
     struct stat info{};
     std::string text;
     std::string problem;
@@ -71,7 +72,7 @@ std::string hideFileText(const std::string& path)
     else if (!S_ISREG(info.st_mode))
         problem = "not a regular file (a directory, a device or a pipe)";
     else if (info.st_size > HideFileLimit)
-        problem = "larger than " + std::to_string(HideFileLimit >> 20) + " MiB, more than a list of names";
+        problem = tooLarge;
     char buffer[1 << 12];
     while (problem.empty()) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -83,7 +84,7 @@ std::string hideFileText(const std::string& path)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > static_cast<std::size_t>(HideFileLimit))
-            problem = "larger than " + std::to_string(HideFileLimit >> 20) + " MiB, more than a list of names";
+            problem = tooLarge;   // grown since it was measured
     }
     ::close(fd);
     if (!problem.empty())
@@ -122,7 +123,7 @@ void changeList(const std::string& path, Change change)
     std::vector<LastCallRecord> records = list.records;
     change(records);
     file.write(list, records);
-    reportStrayBytes(path, list, "left out of the new file");
+    reportStrayBytes(path, list.strayBytes, "left out of the new file");
 }
 
 std::string textOption(const std::optional<std::string>& given, const std::string& read)
@@ -226,9 +227,7 @@ void list(const CallersOptions& o, const std::string& path)
         reader.forEach([&](const LastCallRecord& r, const LastCallBytes&) { out.add(table.row(++number, r)); });
     }
     out.flush();
-    if (reader.strayBytes() > 0)
-        std::cerr << ProgramName << ": " << path << ": " << reader.strayBytes()
-                  << " stray bytes after the last whole record (left out at the next change)\n";
+    reportStrayBytes(path, reader.strayBytes(), "(left out at the next change)");
 }
 
 std::string oneWord(const CallersOptions& o, const char* what)
