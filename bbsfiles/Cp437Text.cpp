@@ -7,6 +7,33 @@
 namespace bbsfiles {
 namespace {
 
+struct CasePair {
+    uint8_t lower, upper;
+};
+// The letters of code page 437 beyond ASCII that it holds in both cases.
+constexpr CasePair Cp437CasePairs[] = {
+    {0x81, 0x9A},   // ü Ü
+    {0x82, 0x90},   // é É
+    {0x84, 0x8E},   // ä Ä
+    {0x86, 0x8F},   // å Å
+    {0x87, 0x80},   // ç Ç
+    {0x91, 0x92},   // æ Æ
+    {0x94, 0x99},   // ö Ö
+    {0xA4, 0xA5},   // ñ Ñ
+    {0xE5, 0xE4},   // σ Σ
+    {0xED, 0xE8},   // φ Φ
+};
+
+char cp437Upper(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    for (const CasePair& pair : Cp437CasePairs)
+        if (static_cast<uint8_t>(c) == pair.lower)
+            return static_cast<char>(pair.upper);
+    return c;
+}
+
 constexpr char NoGlyph = '?';
 
 // The code point of the UTF-8 sequence at text[at], and its length; a
@@ -78,9 +105,17 @@ std::string Trimmed(std::string_view text)
     return std::string(text);
 }
 
-std::string NameKey(std::string_view name) { return UpperCaseText(name); }
+bool SameName(std::string_view a, std::string_view b) { return UpperCaseText(a) == UpperCaseText(b); }
 
-bool SameName(std::string_view a, std::string_view b) { return NameKey(a) == NameKey(b); }
+std::string NameKey(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        c = cp437Upper(c);
+    return key;
+}
+
+bool SameCallerName(std::string_view a, std::string_view b) { return NameKey(a) == NameKey(b); }
 
 std::string UpperCaseText(std::string_view text)
 {

@@ -17,10 +17,13 @@ std::size_t Utf8Length(std::string_view text);
 
 // Outer spaces and bytes 0 cut.
 std::string Trimmed(std::string_view text);
-// Equal without regard to the case of the letters A to Z.
+// Equal without regard to the case of the letters A to Z (file names).
 bool SameName(std::string_view a, std::string_view b);
-// The form SameName compares: equal keys, the same name.
+// A caller's name with the case of its letters folded: A to Z and the code
+// page's letters that it has in both cases. Equal keys, the same caller.
 std::string NameKey(std::string_view name);
+// Equal as callers' names in code page 437 (their NameKeys are equal).
+bool SameCallerName(std::string_view a, std::string_view b);
 // The text with "a".."z" changed to "A".."Z"; every other byte unchanged.
 std::string UpperCaseText(std::string_view text);
 

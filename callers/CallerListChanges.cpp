@@ -42,7 +42,7 @@ std::unordered_set<std::string> hiddenKeys(const AddRules& rules)
 {
     std::unordered_set<std::string> keys;
     for (const std::string& name : rules.hiddenNames)
-        keys.insert(NameKey(name));
+        keys.insert(NameKey(std::string_view(name).substr(0, LastCallNameCapacity)));
     return keys;
 }
 
@@ -169,7 +169,9 @@ private:
 
 bool IsCallOf(const LastCallRecord& record, const std::string& name)
 {
-    return SameName(record.UserName, name) || SameName(record.Handle, name);
+    // A name longer than the record holds is compared as the record holds it.
+    std::string_view stored = std::string_view(name).substr(0, LastCallNameCapacity);
+    return SameCallerName(record.UserName, stored) || SameCallerName(record.Handle, stored);
 }
 
 void AddCalls(std::vector<LastCallRecord>& list, std::vector<LastCallRecord> calls, const AddRules& rules)
@@ -186,7 +188,7 @@ void AddCall(std::vector<LastCallRecord>& list, LastCallRecord call, const AddRu
 {
     call = callAsKept(std::move(call), hiddenKeys(rules));
     if (rules.collapseMinutes) {
-        auto same = [&](const LastCallRecord& record) { return SameName(record.UserName, call.UserName); };
+        auto same = [&](const LastCallRecord& record) { return SameCallerName(record.UserName, call.UserName); };
         auto earlier = std::find_if(list.rbegin(), list.rend(), same);
         if (earlier != list.rend() && foldInto(*earlier, call, rules))
             list.erase(std::next(earlier).base());
@@ -199,7 +201,7 @@ void AddCall(std::vector<LastCallRecord>& list, LastCallRecord call, const AddRu
 int32_t NextCallCount(const std::vector<LastCallRecord>& list, const std::string& userName)
 {
     for (auto record = list.rbegin(); record != list.rend(); ++record)
-        if (SameName(record->UserName, userName))
+        if (SameCallerName(record->UserName, userName))
             return record->TimesCalled < std::numeric_limits<int32_t>::max() ? std::max(record->TimesCalled, 0) + 1
                                                                              : record->TimesCalled;
     return 1;

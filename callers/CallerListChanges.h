@@ -20,7 +20,7 @@ struct AddRules {
 };
 
 // Whether the record is a call of that caller: the user name or the handle,
-// without regard to case.
+// without regard to case, the name cut as the record would hold it.
 bool IsCallOf(const LastCallRecord& record, const std::string& name);
 
 // Appends the call, or, when collapsing and the caller's newest record is

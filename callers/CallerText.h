@@ -14,6 +14,7 @@ using bbsfiles::Trimmed;
 using bbsfiles::Utf8Length;
 using bbsfiles::Utf8ToCp437;
 using bbsfiles::NameKey;
+using bbsfiles::SameCallerName;
 
 // "HH:MM", 00:00 to 23:59, as minutes of the day; -1 for anything else.
 int MinuteOfDay(std::string_view time);

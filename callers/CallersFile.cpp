@@ -1,15 +1,20 @@
 #include "callers/CallersFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "bbsfiles/DosNames.h"
@@ -19,8 +24,14 @@ namespace callers {
 namespace {
 
 constexpr const char* LockSuffix = ".lock";
-constexpr const char* NewFileSuffix = ".new";
+// The new list's fresh name: the list's name, this, and six random letters.
+constexpr const char* NewFileInfix = ".new-";
+constexpr const char* NewFileLetters = "XXXXXX";
 constexpr const char* NewFileName = "LASTCALL.BBS";
+constexpr std::size_t ReadPieceRecords = 512;
+constexpr auto LockRetryPause = std::chrono::milliseconds(10);
+constexpr mode_t ReadWriteBits = 0666;
+constexpr mode_t WriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 std::string systemError(const std::string& what, const std::string& path)
 {
@@ -41,12 +52,32 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string baseNameOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+[[noreturn]] void notARegularFile(const std::string& path)
+{
+    BadInput(path + " is not a regular file (a directory, a device or a pipe)");
+}
+
 void writeAll(int fd, const uint8_t* bytes, std::size_t count, const std::string& path)
 {
     while (count > 0) {
         ssize_t written = ::write(fd, bytes, count);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = EIO;
         if (written <= 0)
             BadInput(systemError("cannot write", path));
         bytes += written;
@@ -62,6 +93,131 @@ void syncFolder(const std::string& path)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+mode_t umaskNow()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The mode of the files made beside the list: the list's own, else what a
+// file made now would get.
+mode_t listMode(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0)
+        return info.st_mode & ReadWriteBits;
+    return ReadWriteBits & ~umaskNow();
+}
+
+// A device, pipe or folder under the list's name gets no lock file and no
+// new list beside it.
+void refuseIrregular(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        notARegularFile(path);
+}
+
+// A list that may not be written is left as it is, as the door's own file
+// layer refuses to write a read-only file.
+void refuseUnwritable(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return;
+        BadInput(systemError("cannot read", path));
+    }
+    refuseIrregular(path);
+    if ((info.st_mode & WriteBits) == 0)
+        BadInput(path + " is read-only (mode " + octal(info.st_mode) + "); nothing was changed");
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        BadInput(systemError("may not change", path) + "; nothing was changed");
+}
+
+// The lock file, opened for reading only (a lock needs no more, so the
+// node users who share the list share it whatever its owner); a link or
+// anything but a regular file there is refused. One this call makes gets
+// the list's mode.
+int openLock(const std::string& lockPath, mode_t mode)
+{
+    for (;;) {
+        int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+                int error = errno;
+                ::close(fd);
+                errno = error;
+                fd = -1;
+            }
+        }
+        if (fd < 0)
+            BadInput(systemError("cannot open the lock file", lockPath));
+        struct stat info{};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            notARegularFile(lockPath);
+        }
+        return fd;
+    }
+}
+
+// Waits a few seconds at most: a holder that stopped must not stop every
+// other node's door with it.
+void takeLock(int fd, const std::string& lockPath)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LockWaitSeconds);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            BadInput(systemError("cannot lock", lockPath));
+        if (std::chrono::steady_clock::now() >= deadline)
+            BadInput(lockPath + ": another kestriva-callers has held the lock for " + std::to_string(LockWaitSeconds) +
+                     " seconds (stopped, or hung?); nothing was changed");
+        std::this_thread::sleep_for(LockRetryPause);
+    }
+}
+
+// Fresh names a writer that was killed left: only the lock's holder makes
+// them, so under the lock every one is stale.
+void removeStaleNewFiles(const std::string& path)
+{
+    std::string prefix = baseNameOf(path) + NewFileInfix;
+    std::size_t length = prefix.size() + std::strlen(NewFileLetters);
+    DIR* folder = ::opendir(folderOf(path).c_str());
+    if (!folder)
+        return;
+    while (dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name.size() == length && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlinkat(::dirfd(folder), name.c_str(), 0);
+    }
+    ::closedir(folder);
+}
+
+// A fresh file of its own beside the list, made exclusive (never a name
+// that is there, nor a link), with the mode set on its descriptor.
+int makeNewFile(const std::string& path, mode_t mode, std::string& newPath)
+{
+    std::string pattern = path + NewFileInfix + NewFileLetters;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        BadInput(systemError("cannot write", pattern));
+    newPath = name.data();
+    if (::fchmod(fd, mode) != 0) {
+        std::string message = systemError("cannot write", newPath);
+        ::close(fd);
+        ::unlink(newPath.c_str());
+        BadInput(message);
+    }
+    return fd;
 }
 
 std::size_t recordHash(const LastCallRecord& r)
@@ -118,8 +274,8 @@ private:
     std::vector<std::size_t> used_;   // at a group's first entry: its entries passed
 };
 
-// No command reorders the records it keeps, so each unchanged one is the
-// first equal record of the list as read past the ones already matched.
+// No command reorders records, so the unchanged ones are found in the list
+// as read, in order, past the ones already matched.
 std::vector<uint8_t> fileBytes(const CallerList& read, const std::vector<LastCallRecord>& records)
 {
     ReadRecords kept(read.records);
@@ -154,72 +310,102 @@ std::string CallersFilePath(const std::string& fileOption)
     return path;
 }
 
+CallerListReader::CallerListReader(std::string hostPath) : path_(std::move(hostPath))
+{
+    // Without waiting: a pipe planted under the list's name is refused,
+    // not waited on.
+    descriptor_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor_ < 0) {
+        if (errno == ENOENT)
+            return;
+        BadInput(systemError("cannot read", path_));
+    }
+    struct stat info{};
+    if (::fstat(descriptor_, &info) != 0) {
+        std::string message = systemError("cannot read", path_);
+        ::close(descriptor_);
+        BadInput(message);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(descriptor_);
+        notARegularFile(path_);
+    }
+    auto size = static_cast<std::size_t>(info.st_size);
+    recordCount_ = size / LastCallRecordSize;
+    strayBytes_ = size % LastCallRecordSize;
+}
+
+CallerListReader::~CallerListReader()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+void CallerListReader::forEach(const std::function<void(const LastCallRecord&, const LastCallBytes&)>& visit) const
+{
+    std::vector<uint8_t> piece(ReadPieceRecords * LastCallRecordSize);
+    LastCallBytes bytes{};
+    for (std::size_t next = 0; next < recordCount_;) {
+        std::size_t records = std::min(ReadPieceRecords, recordCount_ - next);
+        std::size_t wanted = records * LastCallRecordSize, got = 0;
+        auto offset = static_cast<off_t>(next * LastCallRecordSize);
+        while (got < wanted) {
+            ssize_t n = ::pread(descriptor_, piece.data() + got, wanted - got, offset + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                BadInput(systemError("cannot read", path_));
+            if (n == 0)
+                return;   // cut short since it was opened: the list ends here
+            got += static_cast<std::size_t>(n);
+        }
+        for (std::size_t i = 0; i < records; ++i) {
+            const uint8_t* record = piece.data() + i * LastCallRecordSize;
+            std::copy_n(record, LastCallRecordSize, bytes.begin());
+            visit(DecodeLastCallRecord(record), bytes);
+        }
+        next += records;
+    }
+}
+
 CallerList ReadCallerList(const std::string& hostPath)
 {
+    CallerListReader reader(hostPath);
+    if (reader.recordCount() > MostChangedRecords)
+        BadInput(hostPath + " holds " + std::to_string(reader.recordCount()) + " records, more than the " +
+                 std::to_string(MostChangedRecords) + " kestriva-callers keeps; nothing was changed");
     CallerList list;
-    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return list;
-        BadInput(systemError("cannot read", hostPath));
-    }
-    std::vector<uint8_t> bytes;
-    struct stat info{};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    uint8_t buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            BadInput(systemError("cannot read", hostPath));
-        }
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    std::size_t whole = bytes.size() / LastCallRecordSize;
-    list.records.reserve(whole);
-    list.bytes.reserve(whole);
-    for (std::size_t i = 0; i < whole; ++i) {
-        const uint8_t* record = bytes.data() + i * LastCallRecordSize;
-        list.records.push_back(DecodeLastCallRecord(record));
-        std::copy_n(record, LastCallRecordSize, list.bytes.emplace_back().begin());
-    }
-    list.strayBytes = bytes.size() % LastCallRecordSize;
+    list.records.reserve(reader.recordCount());
+    list.bytes.reserve(reader.recordCount());
+    reader.forEach([&](const LastCallRecord& record, const LastCallBytes& bytes) {
+        list.records.push_back(record);
+        list.bytes.push_back(bytes);
+    });
+    list.strayBytes = reader.strayBytes();
     return list;
 }
 
 LockedCallersFile::LockedCallersFile(std::string hostPath) : path_(std::move(hostPath))
 {
     std::string lockPath = path_ + LockSuffix;
-    lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lock_ < 0)
-        BadInput(systemError("cannot open the lock file", lockPath));
-    while (::flock(lock_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(lock_);
-            BadInput(systemError("cannot lock", lockPath));
-        }
+    refuseIrregular(path_);
+    lock_ = openLock(lockPath, listMode(path_));
+    try {
+        takeLock(lock_, lockPath);
+        refuseUnwritable(path_);
+    } catch (...) {
+        ::close(lock_);
+        throw;
     }
+    removeStaleNewFiles(path_);
 }
 
 LockedCallersFile::~LockedCallersFile() { ::close(lock_); }
 
 void LockedCallersFile::write(const CallerList& read, const std::vector<LastCallRecord>& records) const
 {
-    // Only the lock's holder writes the new file, so one fixed name serves;
-    // one left by a writer that was killed is simply written over.
-    std::string newPath = path_ + NewFileSuffix;
-    int fd = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        BadInput(systemError("cannot write", newPath));
-    struct stat old{};
-    if (::stat(path_.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
+    std::string newPath;
+    int fd = makeNewFile(path_, listMode(path_), newPath);
     std::vector<uint8_t> bytes = fileBytes(read, records);
     try {
         writeAll(fd, bytes.data(), bytes.size(), newPath);

@@ -1,12 +1,17 @@
 #pragma once
 // LASTCALL.BBS as kestriva-callers keeps it. Every change is a read, change
 // and write of the whole file under an exclusive lock (the lock file beside
-// it): the new list is written under a temporary name in the same folder,
-// made durable and renamed over the old file. A door that has the file open
-// keeps reading the version it opened, whole; a crash at any moment leaves
-// the old file or the new one, never a torn one.
+// it): the new list is written under a fresh name of its own in the same
+// folder, made durable and renamed over the old file. A door that has the
+// file open keeps reading the version it opened, whole; a crash at any
+// moment leaves the old file or the new one, never a torn one.
+//
+// The folder may be one that every node's user can write: nothing is
+// opened through a link another user planted, the lock needs only read
+// access, and the files made there get the list's own mode.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,11 @@
 namespace callers {
 
 using LastCallBytes = std::array<uint8_t, LastCallRecordSize>;
+
+// The most records a change reads: what --keep keeps at most.
+constexpr std::size_t MostChangedRecords = 1000000;
+// How long a change waits for the lock another writer holds.
+constexpr int LockWaitSeconds = 5;
 
 struct CallerList {
     std::vector<LastCallRecord> records;
@@ -27,10 +37,32 @@ struct CallerList {
 // the door finds under RA; a file not made yet under RA is LASTCALL.BBS.
 std::string CallersFilePath(const std::string& fileOption);
 
-// The list as it is now; a file that does not exist is an empty list.
+// The list read a record at a time, as often as asked, from the file as it
+// was opened; a file that does not exist is an empty list. Only a regular
+// file is read (a directory, device or pipe is refused).
+class CallerListReader {
+public:
+    explicit CallerListReader(std::string hostPath);
+    ~CallerListReader();
+    CallerListReader(const CallerListReader&) = delete;
+    CallerListReader& operator=(const CallerListReader&) = delete;
+
+    std::size_t recordCount() const { return recordCount_; }
+    std::size_t strayBytes() const { return strayBytes_; }
+    void forEach(const std::function<void(const LastCallRecord&, const LastCallBytes&)>& visit) const;
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
+    std::size_t recordCount_ = 0;
+    std::size_t strayBytes_ = 0;
+};
+
+// The whole list, for a change: at most MostChangedRecords of it.
 CallerList ReadCallerList(const std::string& hostPath);
 
-// Holds the exclusive lock for as long as it lives.
+// Holds the exclusive lock for as long as it lives; refuses a list that
+// may not be written (read-only, or not a regular file).
 class LockedCallersFile {
 public:
     explicit LockedCallersFile(std::string hostPath);

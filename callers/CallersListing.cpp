@@ -10,11 +10,10 @@
 namespace callers {
 namespace {
 
-constexpr std::size_t ColumnCount = 10;
+using Row = CallerTableLayout::Row;
+constexpr std::size_t ColumnCount = CallerTableLayout::ColumnCount;
 constexpr const char* LocalSpeedText = "local";
 constexpr const char* HiddenMark = "hidden";
-
-using Row = std::array<std::string, ColumnCount>;
 
 const Row Headings = {"#", "Node", "User name", "Handle", "City", "Speed", "Calls", "On", "Off", "Mark"};
 // Numbers stand to the right of their column.
@@ -53,48 +52,49 @@ std::string padded(const std::string& text, std::size_t width, bool right)
 
 } // namespace
 
-std::string CallerTable(const std::vector<LastCallRecord>& records)
+CallerTableLayout::CallerTableLayout() { measureRow(Headings); }
+
+void CallerTableLayout::measureRow(const Row& row)
 {
-    std::vector<Row> rows = {Headings};
-    for (std::size_t i = 0; i < records.size(); ++i)
-        rows.push_back(rowOf(i + 1, records[i]));
-    std::array<std::size_t, ColumnCount> widths{};
-    for (const Row& row : rows)
-        for (std::size_t c = 0; c < ColumnCount; ++c)
-            widths[c] = std::max(widths[c], Utf8Length(row[c]));
-    std::string table;
-    for (const Row& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < ColumnCount; ++c)
-            line += (c == 0 ? "" : "  ") + padded(row[c], widths[c], RightAligned[c]);
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        table += line + "\n";
-    }
-    return table;
+    for (std::size_t c = 0; c < ColumnCount; ++c)
+        widths_[c] = std::max(widths_[c], Utf8Length(row[c]));
 }
 
-std::string CallerJsonLines(const std::vector<LastCallRecord>& records)
+void CallerTableLayout::measure(std::size_t number, const LastCallRecord& record) { measureRow(rowOf(number, record)); }
+
+std::string CallerTableLayout::line(const Row& row) const
 {
-    std::string lines;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const LastCallRecord& r = records[i];
-        nlohmann::ordered_json object = {
-            {"record", i + 1},
-            {"node", r.LineNumber},
-            {"name", Cp437ToUtf8(r.UserName)},
-            {"handle", Cp437ToUtf8(r.Handle)},
-            {"city", Cp437ToUtf8(r.City)},
-            {"speed", r.ConnectSpeed},
-            {"calls", r.TimesCalled},
-            {"logon", Cp437ToUtf8(r.LogonTime)},
-            {"logoff", Cp437ToUtf8(r.LogoffTime)},
-            {"hidden", r.Attribute == LastCallHiddenAttribute},
-            {"attribute", r.Attribute},
-        };
-        lines += object.dump() + "\n";
-    }
-    return lines;
+    std::string line;
+    for (std::size_t c = 0; c < ColumnCount; ++c)
+        line += (c == 0 ? "" : "  ") + padded(row[c], widths_[c], RightAligned[c]);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line + "\n";
+}
+
+std::string CallerTableLayout::headings() const { return line(Headings); }
+
+std::string CallerTableLayout::row(std::size_t number, const LastCallRecord& record) const
+{
+    return line(rowOf(number, record));
+}
+
+std::string CallerJsonLine(std::size_t number, const LastCallRecord& r)
+{
+    nlohmann::ordered_json object = {
+        {"record", number},
+        {"node", r.LineNumber},
+        {"name", Cp437ToUtf8(r.UserName)},
+        {"handle", Cp437ToUtf8(r.Handle)},
+        {"city", Cp437ToUtf8(r.City)},
+        {"speed", r.ConnectSpeed},
+        {"calls", r.TimesCalled},
+        {"logon", Cp437ToUtf8(r.LogonTime)},
+        {"logoff", Cp437ToUtf8(r.LogoffTime)},
+        {"hidden", r.Attribute == LastCallHiddenAttribute},
+        {"attribute", r.Attribute},
+    };
+    return object.dump() + "\n";
 }
 
 } // namespace callers

@@ -1,8 +1,13 @@
 #include "callers/CallersRun.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 
 #include "callers/CallerListChanges.h"
@@ -21,6 +26,9 @@ namespace {
 constexpr const char* ProgramName = "kestriva-callers";
 constexpr uint32_t HighestSpeed = 65535;   // the record's 16 bits
 constexpr uint8_t FirstDorinfoNode = 1;
+// A file of hidden callers is a few names a line each; more is no such file.
+constexpr off_t HideFileLimit = 1 << 20;
+constexpr std::size_t OutputPiece = 1 << 16;
 
 std::string now()
 {
@@ -32,15 +40,57 @@ std::string now()
 
 uint16_t recordedSpeed(uint32_t speed) { return static_cast<uint16_t>(std::min(speed, HighestSpeed)); }
 
-void reportStrayBytes(const std::string& path, const CallerList& list, const char* fate)
+void reportStrayBytes(const std::string& path, std::size_t strayBytes, const char* fate)
 {
-    if (list.strayBytes > 0)
-        std::cerr << ProgramName << ": " << path << ": " << list.strayBytes
-                  << " stray bytes after the last whole record " << fate << "\n";
+    if (strayBytes > 0)
+        std::cerr << ProgramName << ": " << path << ": " << strayBytes << " stray bytes after the last whole record "
+                  << fate << "\n";
 }
 
 // Texts given on the command line are UTF-8; the list holds code page 437.
 std::string listText(const std::string& given) { return Utf8ToCp437(given); }
+
+// The file of hidden callers, whole: only a regular file, and only one of
+// a size a list of names has (a device, pipe or directory is refused, not
+// read for ever or taken for an empty list).
+[[noreturn]] void refuseHideFile(const std::string& path, const std::string& why)
+{
+    BadInput("cannot read the file of hidden callers " + path + ": " + why + "; nothing was changed");
+}
+
+std::string hideFileText(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        refuseHideFile(path, std::strerror(errno));
+    const std::string tooLarge = "larger than " + std::to_string(HideFileLimit >> 20) + " MiB, more than a list of names";
+    struct stat info{};
+    std::string text;
+    std::string problem;
+    if (::fstat(fd, &info) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        problem = "not a regular file (a directory, a device or a pipe)";
+    else if (info.st_size > HideFileLimit)
+        problem = tooLarge;
+    char buffer[1 << 12];
+    while (problem.empty()) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            problem = std::strerror(errno);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > static_cast<std::size_t>(HideFileLimit))
+            problem = tooLarge;   // grown since it was measured
+    }
+    ::close(fd);
+    if (!problem.empty())
+        refuseHideFile(path, problem);
+    return text;
+}
 
 // Every call of these callers is written hidden.
 std::vector<std::string> hiddenNames(const CallersOptions& o)
@@ -49,10 +99,11 @@ std::vector<std::string> hiddenNames(const CallersOptions& o)
     for (const std::string& name : o.hideNames)
         names.push_back(listText(name));
     if (o.hideFile) {
-        std::ifstream in(*o.hideFile, std::ios::binary);
-        if (!in)
-            BadInput("cannot read the file of hidden callers " + *o.hideFile);
-        for (std::string line; std::getline(in, line);) {
+        std::string text = hideFileText(*o.hideFile);
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = std::min(text.find('\n', at), text.size());
+            std::string line = text.substr(at, end - at);
+            at = end + 1;
             std::string name = Trimmed(line.substr(0, line.find_last_not_of('\r') + 1));
             if (!name.empty())
                 names.push_back(listText(name));
@@ -72,7 +123,7 @@ void changeList(const std::string& path, Change change)
     std::vector<LastCallRecord> records = list.records;
     change(records);
     file.write(list, records);
-    reportStrayBytes(path, list, "left out of the new file");
+    reportStrayBytes(path, list.strayBytes, "left out of the new file");
 }
 
 std::string textOption(const std::optional<std::string>& given, const std::string& read)
@@ -96,6 +147,8 @@ NewCall callFromDropFile(const CallersOptions& o)
             UsageError("add takes one drop file or directory");
         read = ReadDropFileCall(o.words.empty() ? "." : o.words.front(), o.type, o.node.value_or(FirstDorinfoNode));
     }
+    if (o.name && Trimmed(*o.name).empty())
+        UsageError("--name \"" + *o.name + "\" holds no caller's name");
     LastCallRecord r;
     r.UserName = textOption(o.name, read.userName);
     if (r.UserName.empty())
@@ -137,13 +190,55 @@ void end(const CallersOptions& o, const std::string& path)
     });
 }
 
+// Standard output in pieces; a write that fails (a full disk, an output
+// that was closed) is the command's error, never a silent success.
+class StandardOutput {
+public:
+    void add(const std::string& text)
+    {
+        buffer_ += text;
+        if (buffer_.size() >= OutputPiece)
+            flush();
+    }
+    void flush()
+    {
+        std::string_view rest = buffer_;
+        while (!rest.empty()) {
+            ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                BadInput(std::string("cannot write the list to standard output: ") +
+                         std::strerror(n < 0 ? errno : EIO));
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        buffer_.clear();
+    }
+
+private:
+    std::string buffer_;
+};
+
+// Read a record at a time (twice for the table: once to measure it), so
+// that a list of any length is shown in little memory.
 void list(const CallersOptions& o, const std::string& path)
 {
     if (!o.words.empty())
         UsageError("list takes no words, only --json");
-    CallerList list = ReadCallerList(path);
-    std::cout << (o.json ? CallerJsonLines(list.records) : CallerTable(list.records));
-    reportStrayBytes(path, list, "(left out at the next change)");
+    CallerListReader reader(path);
+    StandardOutput out;
+    std::size_t number = 0;
+    if (o.json) {
+        reader.forEach([&](const LastCallRecord& r, const LastCallBytes&) { out.add(CallerJsonLine(++number, r)); });
+    } else {
+        CallerTableLayout table;
+        reader.forEach([&](const LastCallRecord& r, const LastCallBytes&) { table.measure(++number, r); });
+        out.add(table.headings());
+        number = 0;
+        reader.forEach([&](const LastCallRecord& r, const LastCallBytes&) { out.add(table.row(++number, r)); });
+    }
+    out.flush();
+    reportStrayBytes(path, reader.strayBytes(), "(left out at the next change)");
 }
 
 std::string oneWord(const CallersOptions& o, const char* what)
@@ -158,7 +253,7 @@ void hide(const CallersOptions& o, const std::string& path, bool hidden)
     std::string name = listText(oneWord(o, "name"));
     changeList(path, [&](std::vector<LastCallRecord>& records) {
         if (SetHidden(records, name, hidden) == 0)
-            BadInput(path + ": no call of " + name);
+            BadInput(path + ": no call of " + Cp437ToUtf8(name));
     });
 }
 

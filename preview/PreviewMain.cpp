@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,5 +24,8 @@ int main(int argc, char** argv)
         std::printf("kestriva-preview %s\n", kestriva::ProgramVersion);
         return 0;
     }
+    // A file-size limit is a write error ("File too large") that the
+    // preview reports, leaving no partial file, not the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     return preview::RunPreview(*options);
 }

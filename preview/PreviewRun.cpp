@@ -131,15 +131,20 @@ std::string callerDoorSys()
 bool handSessionFiles(const PreviewOptions& options, HandedFiles& files)
 {
     bool handed = true;
+    std::string lastCallers = LastCallersFileName(pc::GetEnv("RA"));
     std::string controlFile = controlFileOf(options.doorDirectory);
     if (!controlFile.empty()) {
         auto bytes = readDosFile(controlFile);
+        std::string session = bytes ? asDoorSysSession(*bytes) : std::string();
+        // --lastcall names the list, whatever the control file's LASTCALL
+        // says: the door is sent to the name under RA, which is the file.
+        if (options.lastCallers)
+            session += "LASTCALL " + lastCallers + "\r\n";
         if (bytes)
-            handed &= files.hand(controlFile, asDoorSysSession(*bytes));
+            handed &= files.hand(controlFile, session);
     }
     handed &= files.hand(DropFileName, callerDoorSys());
 
-    std::string lastCallers = LastCallersFileName(pc::GetEnv("RA"));
     if (options.lastCallers)
         pc::RedirectFile(pc::HostPath(lastCallers), std::filesystem::absolute(*options.lastCallers).string());
     else if (!pc::DosFileExists(lastCallers))

@@ -1,10 +1,13 @@
 #include "setup/SetupCommandLine.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,22 +99,21 @@ std::string unusableFolder(const std::string& filesPath)
     return {};
 }
 
-// A hard link takes the name only when no file has it. A file system
-// without hard links gets a rename, after the check that the name is free.
+InitPlacingHook placingHook;
+
+// A hard link takes the name only when no file has it; a file system
+// without hard links gets a rename that refuses a name that is taken.
 bool placeFile(const std::string& fresh, const fs::path& path)
 {
+    if (placingHook)
+        placingHook(path.string());
     if (::link(fresh.c_str(), path.c_str()) == 0)
         return true;
     if (errno != EPERM && errno != EOPNOTSUPP)
         return false;
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(path, error))) {
-        errno = EEXIST;
-        return false;
-    }
     // The fresh name goes with the rename; removing it afterwards then
     // finds nothing.
-    return ::rename(fresh.c_str(), path.c_str()) == 0;
+    return ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 // Gives each fresh file its name, never over a file that is there: a name
@@ -167,6 +169,8 @@ std::string closingWords(const std::string& filesPath)
 }
 
 } // namespace
+
+void SetInitPlacingHook(InitPlacingHook hook) { placingHook = std::move(hook); }
 
 int InitInstallation(const std::string& directory, std::string& report)
 {
@@ -266,6 +270,9 @@ std::optional<int> RunSetupCommandLine(int argc, char** argv)
             std::fputs(Usage, stderr);
             return 2;
         }
+        // A file-size limit is a write error ("File too large") that --init
+        // reports, leaving nothing behind, not the end of the program.
+        std::signal(SIGXFSZ, SIG_IGN);
         std::string report;
         int code = InitInstallation(argc == 3 ? argv[2] : ".", report);
         std::fputs(report.c_str(), code == 0 ? stdout : stderr);

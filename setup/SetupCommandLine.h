@@ -3,6 +3,7 @@
 //
 //   kestriva-setup --help | -h | --version
 //   kestriva-setup --init [DIR]    a first installation in DIR (default: here)
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,5 +20,10 @@ std::optional<int> RunSetupCommandLine(int argc, char** argv);
 // overwritten: then nothing is written and the report names the file.
 // Returns the exit code; report says what was done or what stood in the way.
 int InitInstallation(const std::string& directory, std::string& report);
+
+// For tests: called with each file's path just before InitInstallation
+// gives its fresh file that name, the moment another program may make it.
+using InitPlacingHook = std::function<void(const std::string& path)>;
+void SetInitPlacingHook(InitPlacingHook hook);
 
 } // namespace kestriva

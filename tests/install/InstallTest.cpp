@@ -11,6 +11,7 @@
 
 #include "common/ConfigFile.h"
 #include "common/SampleInstallation.h"
+#include "setup/SetupCommandLine.h"
 #include "tests/support/FreshInstallationSession.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/ScratchDirectory.h"
@@ -194,6 +195,45 @@ TEST(InstallTest, InitOnAFullDiskLeavesNothingAndNamesTheError)
         CommandRun again = run(setup + " --init " + shellQuoted(folder));
         EXPECT_EQ(again.code, 0) << again.output;
         EXPECT_EQ(filesOf(folder), (std::vector<std::string>{"KESTRIVA.CTL", "KESTRIVA.DAT", "LASTCALL.ANS"}));
+    }
+}
+
+// A file-size limit, with nothing set up for it: --init names the error and
+// leaves nothing, no fresh file included, as on a full disk.
+TEST(InstallTest, InitUnderAFileSizeLimitLeavesNothing)
+{
+    ScratchDirectory scratch("init-limit");
+    const std::string folder = scratch.makeDirectory("lastcall");
+    CommandRun limited =
+        run("prlimit --fsize=1000 " + shellQuoted(BuildDir + "/kestriva-setup") + " --init " + shellQuoted(folder));
+    EXPECT_EQ(limited.code, 1) << limited.output;
+    EXPECT_NE(limited.output.find("cannot write " + folder + "/KESTRIVA.DAT: File too large; nothing was written"),
+              std::string::npos)
+        << limited.output;
+    EXPECT_TRUE(filesOf(folder).empty()) << ::testing::PrintToString(filesOf(folder));
+}
+
+// Another program makes one of the names after --init looked and before
+// its file takes the name: that file stays as it is, and --init leaves
+// nothing of its own.
+TEST(InstallTest, InitNeverReplacesAFileThatAppearsWhileItPlacesItsFiles)
+{
+    for (const char* taken : {kestriva::ConfigFileName, kestriva::ControlFileName, kestriva::SampleScreenName}) {
+        SCOPED_TRACE(taken);
+        ScratchDirectory scratch("init-race");
+        const std::string folder = scratch.makeDirectory("lastcall");
+        const std::string path = folder + "/" + taken;
+        kestriva::SetInitPlacingHook([&](const std::string& placing) {
+            if (placing == path)
+                testing_support::WriteHostFile(path, "another program's file");
+        });
+        std::string report;
+        int code = kestriva::InitInstallation(folder, report);
+        kestriva::SetInitPlacingHook(nullptr);
+        EXPECT_EQ(code, 1) << report;
+        EXPECT_NE(report.find(path + " already exists; nothing was written"), std::string::npos) << report;
+        EXPECT_EQ(ReadHostFile(path), "another program's file");
+        EXPECT_EQ(filesOf(folder), std::vector<std::string>{taken});
     }
 }
 

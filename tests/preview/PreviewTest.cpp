@@ -2,6 +2,7 @@
 // demo's: the pages it writes, read back pixel by pixel, and its answers to
 // bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -43,13 +44,17 @@ std::string shellQuoted(const std::string& text)
 
 // Runs the preview in directory with the arguments; environment holds
 // NAME=value settings on top of a clean one (no RA, no line settings).
+// A launcher, when given, starts the preview (a command that sets a limit
+// and runs the rest).
 PreviewResult runPreview(const std::string& directory, const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment = {})
+                         const std::vector<std::string>& environment = {}, const std::string& launcher = {})
 {
     testing_support::ScratchDirectory capture;
     std::string command = "cd " + shellQuoted(directory) + " && env -u RA -u KESTRIVA_COM1 -u KESTRIVA_COM1_UTF8";
     for (const std::string& setting : environment)
         command += " " + shellQuoted(setting);
+    if (!launcher.empty())
+        command += " " + launcher;
     command += " " + shellQuoted(std::string(KESTRIVA_BUILD_DIR) + "/kestriva-preview");
     for (const std::string& argument : arguments)
         command += " " + shellQuoted(argument);
@@ -95,14 +100,17 @@ struct SmallInstallation {
     std::string directory() const { return install.root().string(); }
     std::string raSetting() const { return "RA=" + (install.root() / "RA").string(); }
     std::string prefix() const { return (install.root() / "out" / "page").string(); }
-    PreviewResult run(std::vector<std::string> arguments = {}, std::vector<std::string> environment = {})
+    PreviewResult run(std::vector<std::string> arguments = {}, std::vector<std::string> environment = {},
+                      const std::string& launcher = {})
     {
         if (withConfig)
             install.writeConfig(config);
         fs::create_directories(install.root() / "out");
-        arguments.insert(arguments.begin(), {install.dosRoot(), "--out", prefix(), "--date", "1996-12-24"});
+        arguments.insert(arguments.begin(), {install.dosRoot(), "--out", prefix()});
+        if (std::find(arguments.begin(), arguments.end(), "--date") == arguments.end())
+            arguments.insert(arguments.end(), {"--date", "1996-12-24"});
         environment.push_back(raSetting());
-        return runPreview(directory(), arguments, environment);
+        return runPreview(directory(), arguments, environment, launcher);
     }
     std::vector<std::string> outputs() const { return filesIn(install.root() / "out"); }
 };
@@ -287,6 +295,109 @@ TEST(Preview, LastCallersFromAnotherFileOrFromTheDemo)
         EXPECT_EQ(result.err.find("LASTCALL.BBS"), std::string::npos) << "a file the sysop never gave: " << result.err;
         EXPECT_TRUE(wrong.outputs().empty()) << given;
     }
+}
+
+// The door reads the list LASTCALL in the control file names; --lastcall
+// wins over it, even when that file is not there.
+TEST(Preview, TheLastcallOptionWinsOverTheControlFile)
+{
+    testing_support::ScratchDirectory elsewhere;
+    std::vector<uint8_t> solo = testing_support::EncodeLastCall(CallerEntry{"Solo Caller", "", "Nowhere", 9600, 4});
+    std::vector<uint8_t> named = testing_support::EncodeLastCall(CallerEntry{"Named Caller", "", "There", 2400, 2});
+    std::string given = elsewhere.write("GIVEN.BBS", std::string(solo.begin(), solo.end()));
+    std::string listed = elsewhere.write("NAMED.BBS", std::string(named.begin(), named.end()));
+    for (const std::string& lastcall : {listed, elsewhere.file("MISSING.BBS")}) {
+        SCOPED_TRACE(lastcall);
+        SmallInstallation small;
+        small.install.writeControlFile("BBSTYPE LOCAL\r\nSTATUS ON\r\nLASTCALL " + lastcall + "\r\n");
+        PreviewResult result = small.run({"--lastcall", given});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::string text = peers::PlainText(ReadHostFile(small.prefix() + ".ans"));
+        EXPECT_NE(text.find("Solo Caller"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Named Caller"), std::string::npos);
+        EXPECT_EQ(text.find("Caller 1"), std::string::npos);
+    }
+    SmallInstallation small;
+    small.install.writeControlFile("BBSTYPE LOCAL\r\nSTATUS ON\r\nLASTCALL " + listed + "\r\n");
+    ASSERT_EQ(small.run().exitCode, 0);
+    std::string text = peers::PlainText(ReadHostFile(small.prefix() + ".ans"));
+    EXPECT_NE(text.find("Named Caller"), std::string::npos) << "the list the door reads: " << text;
+}
+
+// The door's text files end at Ctrl-Z; the preview's caller is added to
+// what the door reads, not after the end.
+TEST(Preview, AControlFileEndingInCtrlZIsReadAsTheDoorReadsIt)
+{
+    SmallInstallation plain;
+    ASSERT_EQ(plain.run().exitCode, 0);
+    std::string stream = ReadHostFile(plain.prefix() + ".ans");
+    for (const char* ending : {"\x1a", "\x1a" "BBSTYPE NONSENSE\r\n"}) {
+        SmallInstallation ended;
+        ended.install.writeControlFile(std::string("BBSTYPE LOCAL\r\nSTATUS ON\r\n") + ending);
+        PreviewResult result = ended.run();
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(ReadHostFile(ended.prefix() + ".ans"), stream);
+    }
+}
+
+// Every day from 1980 to 2099 is one the door's clock shows; a day outside
+// them, or one the calendar lacks, is a usage error.
+TEST(Preview, TheDateOverItsWholeRange)
+{
+    for (const auto& [given, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"1980-01-01", "1.1.1980"}, {"2099-12-31", "31.12.2099"}, {"2000-02-29", "29.2.2000"},
+             {"2096-02-29", "29.2.2096"}, {"1999-12-31", "31.12.1999"}}) {
+        SmallInstallation dated;
+        dated.config.DateMode = 0;
+        PreviewResult result = dated.run({"--date", given});
+        ASSERT_EQ(result.exitCode, 0) << given << result.err;
+        EXPECT_NE(peers::PlainText(ReadHostFile(dated.prefix() + ".ans")).find(shown), std::string::npos) << given;
+    }
+    testing_support::ScratchDirectory directory;
+    for (const char* wrong : {"1979-12-31", "2100-01-01", "2097-02-29", "1900-02-29", "2001-04-31", "1980-13-01",
+                              "1980-00-01", "1980-01-00", "1980-01-32", "1980-1-01", "80-01-01"}) {
+        PreviewResult result = runPreview(directory.path(), {"--date", wrong});
+        EXPECT_EQ(result.exitCode, 2) << wrong;
+        EXPECT_NE(result.err.find(std::string("--date ") + wrong + " is not a day"), std::string::npos) << result.err;
+    }
+}
+
+// The pictures and the stream are for everyone the umask lets read them;
+// a link planted at a target's name is replaced, never written through.
+TEST(Preview, OutputFilesTakeTheUmasksModeAndNeverFollowALink)
+{
+    for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}}) {
+        SmallInstallation small;
+        mode_t before = ::umask(mask);
+        PreviewResult result = small.run();
+        ::umask(before);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        for (const std::string& name : small.outputs())
+            EXPECT_EQ(static_cast<mode_t>(fs::status(small.install.root() / "out" / name).permissions()),
+                      0666 & ~mask)
+                << name << " under umask " << mask;
+    }
+    SmallInstallation small;
+    testing_support::ScratchDirectory elsewhere;
+    std::string secret = elsewhere.write("secret", "the sysop's own file");
+    fs::create_directories(small.install.root() / "out");
+    fs::create_symlink(secret, small.prefix() + "-1.png");
+    fs::create_symlink(secret, small.prefix() + ".ans");
+    ASSERT_EQ(small.run().exitCode, 0);
+    EXPECT_EQ(ReadHostFile(secret), "the sysop's own file");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(small.prefix() + "-1.png")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(small.prefix() + ".ans")));
+}
+
+// A file-size limit is a write error the preview names, leaving neither a
+// picture nor a partial file.
+TEST(Preview, AFileSizeLimitIsAWriteErrorThatLeavesNothing)
+{
+    SmallInstallation small;
+    PreviewResult result = small.run({}, {}, "prlimit --fsize=2048");
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("File too large; nothing written"), std::string::npos) << result.err;
+    EXPECT_TRUE(small.outputs().empty()) << ::testing::PrintToString(small.outputs());
 }
 
 TEST(Preview, LeavesTheInstallationAsItWas)
