@@ -171,7 +171,8 @@ void import(const CallersOptions& o, const std::string& path)
         UsageError("import takes synchronet DATA-DIR");
     SynchronetImport logons = ReadSynchronetLogons(o.words[1], o.days, recordedSpeed(o.speed.value_or(DefaultSpeed)));
     if (!logons.skipped.empty()) {
-        std::cerr << ProgramName << ": " << logons.skipped.size() << " lines skipped, not a logon record:";
+        std::cerr << ProgramName << ": " << logons.skipped.size() << (logons.skipped.size() == 1 ? " line" : " lines")
+                  << " skipped, not a logon record:";
         for (const std::string& where : logons.skipped)
             std::cerr << " " << where << (&where == &logons.skipped.back() ? "" : ",");
         std::cerr << "\n";
