@@ -159,7 +159,7 @@ TEST_F(InstallationCheckTest, WhatSpoilsASessionIsAWarningAndTheCallerIsServed)
                 "A caller would be served, but see 4 warnings.");
 }
 
-TEST_F(InstallationCheckTest, AFileTheBbsUserCannotReadIsAnError)
+TEST_F(InstallationCheckTest, AListTheBbsUserCannotReadAsAFileIsAnError)
 {
     // A folder where the list should be: nobody reads it as a file.
     fs::remove(ra + "/LASTCALL.BBS");
@@ -168,9 +168,10 @@ TEST_F(InstallationCheckTest, AFileTheBbsUserCannotReadIsAnError)
                 {"error: The last-callers file " + ra + "/LASTCALL.BBS cannot be read (DOS error 5, file access "
                  "denied)"},
                 "A caller would not be served: 1 error.");
-    fs::remove(ra + "/LASTCALL.BBS");
-    writeCallers(1);
+}
 
+TEST_F(InstallationCheckTest, AFileWhoseModeRefusesTheBbsUserIsAnError)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
     fs::permissions(ra + "/LASTCALL.BBS", fs::perms::none);
