@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
-#include "common/LastCallRecord.h"
+#include "bbsfiles/LastCallRecord.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace {

@@ -305,6 +305,10 @@ std::string CallersFilePath(const std::string& fileOption)
     if (ra.empty())
         UsageError("RA is not set: name the last-callers file with --file PATH");
     std::string path = bbsfiles::LinuxPath(LastCallersFileName(ra));
+    struct stat folder {};
+    if (::stat(folderOf(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        BadInput("RA names the folder " + folderOf(path) +
+                 ", which does not exist: create it, or set RA to the folder of the BBS's LASTCALL.BBS");
     if (!exists(path))
         path = folderOf(path) + "/" + NewFileName;
     return path;

@@ -34,16 +34,6 @@ void warnAboutMissingRa()
     pc::console::Delay(MissingRaPauseMs);
 }
 
-// The first argument is written so that the record's name can be appended
-// ("C:\DOORS\LC\"). A directory named without its closing separator
-// ("/srv/bbs/doors/lastcall") is taken as that directory.
-std::string doorDirectoryPrefix(const std::string& argument)
-{
-    if (argument.empty() || pc::EndsWithSeparator(argument) || !pc::DosDirectoryExists(argument))
-        return argument;
-    return argument + pc::JoiningSeparator(argument);
-}
-
 // Said to the sysop, after the I/O error report, when LASTCALL.BBS is not
 // where RA (or LASTCALL) points: what was looked for, where, and how to
 // point RA there.
@@ -127,19 +117,31 @@ void finishList()
 
 } // namespace
 
+std::string DoorDirectoryPrefix(const std::string& argument)
+{
+    if (argument.empty() || pc::EndsWithSeparator(argument) || !pc::DosDirectoryExists(argument))
+        return argument;
+    return argument + pc::JoiningSeparator(argument);
+}
+
+std::string DoorCallersFileName(const std::string& remoteAccessDirectory)
+{
+    return DoorSession.LastCallersFile.empty() ? LastCallersFileName(remoteAccessDirectory)
+                                               : DoorSession.LastCallersFile;
+}
+
 void DoorMain()
 {
     flow = ListState{};
     flow.remoteAccessDirectory = pc::GetEnv("RA");
     if (flow.remoteAccessDirectory.empty())
         warnAboutMissingRa();
-    flow.doorDirectory = doorDirectoryPrefix(pc::ParamStr(1));
+    flow.doorDirectory = DoorDirectoryPrefix(pc::ParamStr(1));
     DoorConfig = kestriva::ReadConfigFile(flow.doorDirectory + kestriva::ConfigFileName);
     DoorStart(DoorConfig.FilesPath.value() + kestriva::ControlFileName);
 
     LastCallersFile callers;
-    std::string callersFile = DoorSession.LastCallersFile.empty() ? LastCallersFileName(flow.remoteAccessDirectory)
-                                                                   : DoorSession.LastCallersFile;
+    std::string callersFile = DoorCallersFileName(flow.remoteAccessDirectory);
     callers.open(callersFile, lastCallersHelp(callersFile));
     DoorSetBackground(0);
     DoorClearScreen();

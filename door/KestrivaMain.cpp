@@ -3,13 +3,14 @@
 
 #include "common/SampleInstallation.h"
 #include "door/DoorMainFlow.h"
+#include "door/InstallationCheck.h"
 #include "dos/Machine.h"
 #include "runtime/DoorStartup.h"
 
 namespace {
 
 constexpr const char* Usage =
-    "Usage: kestriva [DIR] [switches]\n"
+    "Usage: kestriva [DIR] [switches]     kestriva --check [DIR] [switches]\n"
     "  DIR  the door's directory, holding KESTRIVA.DAT (/srv/bbs/doors/lastcall\n"
     "       or C:\\DOORS\\LC\\); without it the current directory\n"
     "Switches: /B<bps> locked speed  /C<n> COM port  /F or /H maintenance\n"
@@ -26,7 +27,8 @@ constexpr const char* Usage =
     "  KESTRIVA_LOCAL=none  no local screen\n"
     "  KESTRIVA_FOSSIL, KESTRIVA_FOSSIL_ID, KESTRIVA_DIGI, KESTRIVA_DIGI_NAME,\n"
     "  KESTRIVA_DIGI_VERSION, KESTRIVA_DIGI_BOARD  the FOSSIL and DigiBoard drivers\n"
-    "See kestriva(1).\n";
+    "--check reads the installation as the door would and says what would stop\n"
+    "or spoil a session (exit code 0: a caller would be served). See kestriva(1).\n";
 
 // A BBS never passes these; only a lone --help or --version is taken.
 bool answeredAlone(int argc, char** argv)
@@ -44,10 +46,26 @@ bool answeredAlone(int argc, char** argv)
     return false;
 }
 
+// kestriva --check [DIR] [switches]: the rest of the command line is the
+// door's own, read on the machine as the door reads it, with no screen.
+int runCheck(int argc, char** argv)
+{
+    std::vector<CheckLine> lines;
+    argv[1] = argv[0];
+    int code = pc::RunProgram(
+        argc - 1, argv + 1, [&lines] { lines = CheckInstallation(); }, pc::LocalScreen::Memory);
+    if (code != 0)
+        return code;
+    std::fputs(CheckReport(lines).c_str(), stdout);
+    return CheckExitCode(lines);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--check") == 0)
+        return runCheck(argc, argv);
     if (answeredAlone(argc, argv))
         return 0;
     // The sysop's terminal is taken once the drop file has said where the

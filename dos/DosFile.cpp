@@ -25,6 +25,9 @@ DosError fromErrno(int error)
         return DosError::FileNotFound;
     case ENOTDIR:
         return DosError::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return DosError::TooManyOpenFiles;
     case ENOSPC:
     case EDQUOT:
         return DosError::DiskFull;
@@ -99,6 +102,8 @@ const char* DosErrorText(DosError error)
         return "file not found";
     case DosError::PathNotFound:
         return "path not found";
+    case DosError::TooManyOpenFiles:
+        return "too many open files";
     case DosError::AccessDenied:
         return "file access denied";
     case DosError::ReadFault:

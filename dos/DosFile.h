@@ -15,6 +15,7 @@ enum class DosError : int {
     None = 0,
     FileNotFound = 2,
     PathNotFound = 3,
+    TooManyOpenFiles = 4,
     AccessDenied = 5,
     ReadFault = 30,
     WriteFault = 29,

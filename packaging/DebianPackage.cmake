@@ -20,7 +20,11 @@ own ANSI screen with colour fades, flashing names and a pulsing page prompt.
 It is a DOS door built for Linux: it reads the usual drop files (DOOR.SYS,
 DOOR32.SYS, DORINFOn.DEF and others) and reaches its caller over a serial
 device, a pty, standard input and output, TCP or an inherited socket.
-kestriva-setup is the full-screen editor of the door's configuration record.")
+kestriva-setup is the full-screen editor of the door's configuration record,
+kestriva-callers keeps LASTCALL.BBS for a BBS that writes none, and
+kestriva-preview draws the pages a caller would see, as pictures.")
+# Control files with the modes Debian gives them, whatever the umask.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManualPages.cmake)
 include(CPack)

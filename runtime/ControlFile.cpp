@@ -1,5 +1,6 @@
 #include "runtime/ControlFile.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -72,14 +73,73 @@ std::optional<ControlLine> cutLine(std::string_view line)
     return cut;
 }
 
-[[noreturn]] void invalidParameter() { DoorFatalError("Invalid parameter"); }
+// The file being read, named in the messages about its lines.
+std::string controlFileRead;
+// While the installation is checked: where the lines the door would refuse
+// or leave out are told, instead of standard error or the end of the door.
+std::vector<ControlFileFinding>* checkFindings = nullptr;
 
-void setBbsType(const std::string& value)
+void tellLineProblem(std::string sentence)
 {
-    std::optional<uint8_t> code = BbsTypeCode(value);
-    if (!code)
-        invalidParameter();
-    DoorSession.BbsType = *code;
+    if (checkFindings)
+        checkFindings->push_back({false, std::move(sentence)});
+    else
+        pc::AddExitReport(pc::HostPath(controlFileRead) + ": " + sentence);
+}
+
+// A value not in its keyword's list ends the door; a check says so instead.
+void invalidParameter(const ControlLine& line)
+{
+    if (!checkFindings)
+        DoorFatalError("Invalid parameter");
+    std::string value = line.value.empty() ? std::string("no value") : "\"" + line.value + "\"";
+    checkFindings->push_back({true, line.keyword + " has " + value +
+                                        ": the door would end at once with \"ERROR: Invalid parameter\"."});
+}
+
+// Whether text is the number 0 under the number rule (which reads anything
+// that is no number as 0 too).
+bool isZeroText(std::string_view text)
+{
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string_view::npos)
+        return false;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    if (i < text.size() && text[i] == '$')
+        ++i;
+    return i < text.size() && text.find_first_not_of('0', i) == std::string_view::npos;
+}
+
+// A count of minutes or bit/s: a number from 0 to largest. Anything else
+// (letters, no value, a sign, a number the field cannot hold) would be taken
+// cut or wrapped round: one line on standard error names the keyword, and
+// the line is left out, so the setting stays as if it were not there.
+std::optional<uint32_t> countSetting(const ControlLine& line, uint32_t largest)
+{
+    int32_t number = ReadNumber(line.value);
+    bool readable = number != 0 || isZeroText(line.value);
+    if (readable && number >= 0 && static_cast<uint32_t>(number) <= largest)
+        return static_cast<uint32_t>(number);
+    std::string value = line.value.empty() ? std::string("no value") : "\"" + line.value + "\"";
+    tellLineProblem(line.keyword + " has " + value + ", not a number from 0 to " + std::to_string(largest) +
+                    "; the line is left out.");
+    return std::nullopt;
+}
+
+template <typename Field>
+void setCount(Field& field, const ControlLine& line, uint32_t largest)
+{
+    if (std::optional<uint32_t> count = countSetting(line, largest))
+        field = static_cast<Field>(*count);
+}
+
+void setBbsType(const ControlLine& line)
+{
+    if (std::optional<uint8_t> code = BbsTypeCode(line.value))
+        DoorSession.BbsType = *code;
+    else
+        invalidParameter(line);
 }
 
 void setPortEntry(int index, const ControlLine& line)
@@ -90,14 +150,14 @@ void setPortEntry(int index, const ControlLine& line)
 
 // DOOR32TELNET OFF: the DOOR32.SYS socket carries no telnet, the BBS took
 // it out of the caller's input and doubles FFh itself (Synchronet).
-void setDoor32Telnet(const std::string& value)
+void setDoor32Telnet(const ControlLine& line)
 {
-    if (value == "OFF")
+    if (line.value == "OFF")
         DoorSession.Door32Telnet = false;
-    else if (value == "ON")
+    else if (line.value == "ON")
         DoorSession.Door32Telnet = true;
     else
-        invalidParameter();
+        invalidParameter(line);
 }
 
 void applyKeyword(const ControlLine& line)
@@ -108,14 +168,14 @@ void applyKeyword(const ControlLine& line)
     else if (k == "SYSOPLAST")
         StoreSessionText(DoorSession.SysopLastName, line.rest);
     else if (k == "BBSTYPE")
-        setBbsType(line.value);
+        setBbsType(line);
     else if (k == "STATUS") {
         if (line.value == "OFF")
             DoorSession.StatusLineOn = false;
         else if (line.value == "ON")
             DoorSession.StatusLineOn = true;
         else
-            invalidParameter();
+            invalidParameter(line);
     } else if (k == "DIGI")
         DoorSession.UseDigiBoard = true;
     else if (k == "FOSSIL")
@@ -123,7 +183,7 @@ void applyKeyword(const ControlLine& line)
     else if (k == "XFOSSIL")
         DoorSession.UseFossil = DoorSession.ExtendedFossil = true;
     else if (k == "LOCKBAUD")
-        DoorSession.LockedBaud = ReadNumber(line.value);
+        setCount(DoorSession.LockedBaud, line, INT32_MAX);
     else if (k.size() == 5 && k.compare(0, 4, "PORT") == 0 && k[4] >= '1' && k[4] <= '4')
         setPortEntry(k[4] - '1', line);
     else if (k == "STATFORE")
@@ -131,9 +191,9 @@ void applyKeyword(const ControlLine& line)
     else if (k == "STATBACK")
         DoorSession.StatusBackground = static_cast<uint8_t>(ReadNumber(line.value));
     else if (k == "MAXTIME")
-        DoorSession.MaxMinutes = static_cast<uint16_t>(ReadNumber(line.value));
+        setCount(DoorSession.MaxMinutes, line, UINT16_MAX);
     else if (k == "INACTIVITY")
-        DoorSession.InactivityMinutes = static_cast<uint16_t>(ReadNumber(line.value));
+        setCount(DoorSession.InactivityMinutes, line, UINT16_MAX);
     else if (k == "COLOR")
         DoorSession.LocalColor = true;
     else if (k == "MONO")
@@ -145,8 +205,11 @@ void applyKeyword(const ControlLine& line)
     else if (k == "LASTCALL")
         DoorSession.LastCallersFile = line.wholeRest;
     else if (k == "DOOR32TELNET")
-        setDoor32Telnet(line.value);
-    // BBSNAME, PAUSECODE and unknown keywords are accepted without effect.
+        setDoor32Telnet(line);
+    // BBSNAME, PAUSECODE and unknown keywords are accepted without effect;
+    // a check names an unknown one (a keyword mistyped does nothing).
+    else if (checkFindings && k != "BBSNAME" && k != "PAUSECODE")
+        checkFindings->push_back({false, k + " is no keyword of the door's: the line does nothing."});
 }
 
 void setDefaults()
@@ -244,6 +307,29 @@ bool firstArgumentIsDirectory()
     return first.size() > 1 && first[0] == '/' && pc::DosDirectoryExists(first);
 }
 
+// The switches, then the file: true once a file was read, false when
+// neither it nor the fallback can be opened (missingName gets the name).
+bool readSwitchesAndFile(std::string_view controlFile, std::string& missingName)
+{
+    setDefaults();
+    ParseCommandLine();
+    std::string name = ControlFileNameWithSuffix(controlFile.substr(0, ControlFileNameLimit),
+                                                 DoorSession.ControlFileSuffix);
+    pc::DosTextFile file;
+    controlFileRead = name;
+    if (!OpenRegularFile(file, name)) {
+        controlFileRead = FallbackControlFile;
+        if (!OpenRegularFile(file, FallbackControlFile)) {
+            missingName = name;
+            return false;
+        }
+    }
+    readKeywordLines(file);
+    file.close();
+    applyForcedMode();
+    return true;
+}
+
 } // namespace
 
 void ParseCommandLine()
@@ -269,14 +355,18 @@ std::string ControlFileNameWithSuffix(std::string_view controlFile, std::string_
 
 void ReadControlFile(std::string_view controlFile)
 {
-    setDefaults();
-    ParseCommandLine();
-    std::string name = ControlFileNameWithSuffix(controlFile.substr(0, ControlFileNameLimit),
-                                                 DoorSession.ControlFileSuffix);
-    pc::DosTextFile file;
-    if (!OpenRegularFile(file, name) && !OpenRegularFile(file, FallbackControlFile))
-        DoorFatalError("Configuration file, " + name + ", is missing!");
-    readKeywordLines(file);
-    file.close();
-    applyForcedMode();
+    std::string missingName;
+    if (!readSwitchesAndFile(controlFile, missingName))
+        DoorFatalError("Configuration file, " + missingName + ", is missing!");
+}
+
+ControlFileCheck CheckControlFile(std::string_view controlFile)
+{
+    ControlFileCheck check;
+    checkFindings = &check.findings;
+    std::string missingName;
+    check.found = readSwitchesAndFile(controlFile, missingName);
+    checkFindings = nullptr;
+    check.nameRead = check.found ? controlFileRead : missingName;
+    return check;
 }

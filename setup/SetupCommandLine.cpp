@@ -151,17 +151,34 @@ std::string shellWord(const std::string& text)
     return quoted + "'";
 }
 
-// What to run next: a local logon at this terminal, at once, and the BBS's
-// door entry. RA is the one the sysop has set, or where a BBS keeps it.
+// The local logon to try at once. With RA set it reads the BBS's list;
+// without, a list of its own in the door's folder, with the sysop's call
+// in it, stands for one, so that the command runs as printed.
+std::string tryItWords(const std::string& filesPath, const std::string& door, const char* ra)
+{
+    if (ra && *ra)
+        return "The door runs there now. Try it at this terminal, as a local logon (RA names the folder of the\n"
+               "BBS's LASTCALL.BBS):\n\n    cd " +
+               shellWord(filesPath) + " && RA=" + shellWord(ra) + " " + door + " /L\n";
+    return "The door runs there now. Try it at this terminal, as a local logon; RA is not set, so a list of\n"
+           "its own in the door's folder, with your call in it, stands for the BBS's LASTCALL.BBS:\n\n    cd " +
+           shellWord(filesPath) + " && kestriva-callers --file " + shellWord(filesPath + "LASTCALL.BBS") +
+           " add --name Sysop && RA=" + shellWord(filesPath) + " " + door + " /L\n";
+}
+
+// What to run next: a local logon at this terminal, at once, the check of
+// what a caller would meet, and the BBS's door entry. RA is the one the
+// sysop has set, or where a BBS keeps it.
 std::string closingWords(const std::string& filesPath)
 {
     const char* ra = std::getenv("RA");
     std::string raSetting = "RA=" + shellWord(ra && *ra ? ra : "/srv/bbs/ra");
     std::string door = "kestriva " + shellWord(filesPath);
-    return "\nThe door runs there now. Try it at this terminal, as a local logon (RA names the folder of the\n"
-           "BBS's LASTCALL.BBS):\n\n    cd " +
-           shellWord(filesPath) + " && " + raSetting + " " + door +
-           " /L\n\n"
+    return "\n" + tryItWords(filesPath, door, ra) +
+           "\nBefore the first call, check what a caller would meet, as the BBS's user, with the BBS's RA and\n"
+           "/P (exit code 0: a caller would be served):\n\n    " +
+           raSetting + " kestriva --check " + shellWord(filesPath) +
+           " /P/srv/bbs/node1\n\n"
            "The BBS's door entry for DOOR32.SYS (KESTRIVA.CTL says BBSTYPE DOOR32), /P naming the node's folder\n"
            "where the BBS writes DOOR32.SYS:\n\n    " +
            raSetting + " " + door + " /P/srv/bbs/node1\n\nkestriva-setup in " + shellWord(filesPath) +

@@ -3,6 +3,8 @@
 // bad input and usage errors leave behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -259,6 +261,32 @@ TEST_F(CallersCommandsTest, TheFileUnderRaIsFoundAsTheDoorFindsIt)
     std::vector<LastCallRecord> records = RecordsOf(scratch.file("drive/RA/LASTCALL.BBS"));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].UserName, "Linux Form");
+}
+
+TEST_F(CallersCommandsTest, AMissingRaFolderIsNamedWithWhatToDo)
+{
+    const std::string missing = scratch.file("no-such-ra");
+    for (const char* command : {"add", "list"}) {
+        std::vector<std::string> arguments = {command};
+        if (arguments[0] == "add")
+            arguments.insert(arguments.end(), {"--name", "Nobody Here"});
+        ProgramRun ran = RunCallers(arguments, {{"RA", missing}});
+        EXPECT_EQ(ran.exitCode, 1) << command << ": " << ran.err;
+        EXPECT_NE(ran.err.find("RA names the folder " + missing + ", which does not exist: create it"),
+                  std::string::npos)
+            << command << ": " << ran.err;
+        EXPECT_EQ(ran.err.find("lock file"), std::string::npos) << ran.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(CallersCommandsTest, OneSkippedLineIsOneLine)
+{
+    scratch.write("data/logon.jsonl", "not json at all\n");
+    ProgramRun imported = run({"import", "synchronet", scratch.file("data")});
+    EXPECT_NE(imported.err.find("; 1 line skipped (1 not a logon record: logon.jsonl line 1)"), std::string::npos)
+        << imported.err;
+    EXPECT_EQ(imported.err.find("1 lines"), std::string::npos) << imported.err;
 }
 
 TEST(CallersProgramTest, HelpAndVersion)

@@ -173,6 +173,28 @@ TEST(ConfigRecordTest, AssigningAShorterTextKeepsTheBytesAfterIt)
     EXPECT_EQ(std::string(written.begin() + 1, written.begin() + 1 + old.size()), "D:\\OLD\\PATH\\");
 }
 
+// Each text field holds 255 characters: a text of 255 is kept whole, one
+// of 300 is cut there, and a record of full fields survives the file.
+TEST(ConfigRecordTest, EveryTextFieldHoldsItsFull255Characters)
+{
+    std::string full;
+    for (int i = 0; i < 255; ++i)
+        full += static_cast<char>('!' + i % 90);
+    ConfigRecord record;
+    for (const TextAt& t : Texts)
+        (record.*t.field).assign(full + "beyond the capacity, never stored");
+    const ConfigImage image = kestriva::EncodeConfigRecord(record);
+    const ConfigRecord back = kestriva::DecodeConfigRecord(image);
+    for (const TextAt& t : Texts) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ((record.*t.field).value(), full);
+        EXPECT_EQ(image[t.offset], 255);
+        EXPECT_EQ(std::string(image.begin() + t.offset + 1, image.begin() + t.offset + 256), full);
+        EXPECT_EQ((back.*t.field).length, 255);
+        EXPECT_EQ((back.*t.field).value(), full);
+    }
+}
+
 class ConfigFileTest : public ::testing::Test {
 protected:
     void SetUp() override

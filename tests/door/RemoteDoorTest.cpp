@@ -1,9 +1,11 @@
 // Whole door runs with a remote caller on COM1 (a DOOR.SYS session): the
 // caller's bytes against transcripts, the final screen and the exit code.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "runtime/DoorSession.h"
@@ -15,6 +17,13 @@ using testing_support::ScreenShows;
 using testing_support::WithPromptRunsFolded;
 
 namespace {
+
+// Where a run that differs from its transcript leaves what it sent: in the
+// build tree, never among the sources.
+std::string actualTranscriptPath(const std::string& name)
+{
+    return std::string(KESTRIVA_BUILD_DIR) + "/transcripts-actual/" + name + ".actual";
+}
 
 // Compares with a transcript kept beside the tests; with
 // KESTRIVA_UPDATE_TRANSCRIPTS set the transcript is written anew instead.
@@ -28,9 +37,22 @@ void expectTranscript(const std::string& name, const std::string& bytes)
     std::string expected = testing_support::ReadHostFile(path);
     ASSERT_FALSE(expected.empty()) << "no transcript " << path;
     std::string folded = WithPromptRunsFolded(bytes);
-    if (folded != expected)
-        testing_support::WriteHostFile(path + ".actual", folded);
-    EXPECT_EQ(folded, expected) << "caller's bytes differ from " << path << " (see .actual beside it)";
+    std::string actual = actualTranscriptPath(name);
+    if (folded != expected) {
+        std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
+        testing_support::WriteHostFile(actual, folded);
+    }
+    EXPECT_EQ(folded, expected) << "caller's bytes differ from " << path << " (see " << actual << ")";
+}
+
+TEST(TranscriptTest, ADifferingRunLeavesItsBytesInTheBuildTree)
+{
+    const std::string name = "remote-two-pages.ans";
+    std::filesystem::remove(actualTranscriptPath(name));
+    EXPECT_NONFATAL_FAILURE(expectTranscript(name, "not what the door sends"), "caller's bytes differ");
+    EXPECT_EQ(testing_support::ReadHostFile(actualTranscriptPath(name)), "not what the door sends");
+    EXPECT_FALSE(std::filesystem::exists(testing_support::FixturePath("transcripts/" + name + ".actual")));
+    std::filesystem::remove(actualTranscriptPath(name));
 }
 
 class RemoteDoorTest : public ::testing::Test {

@@ -146,4 +146,51 @@ TEST(ClosingTextTimeLimitTest, TheSweepStopsWhenTheCallersTimeIsUp)
     EXPECT_EQ(received.substr(received.size() - 2), "\r\n");
 }
 
+// Ctrl-S pauses the sysop's screen until the next key: a wait with no
+// prompt before it. A caller who pauses it and types nothing more is handed
+// back when his minute is up, as at every other wait.
+TEST(PausedScreenTimeLimitTest, ACallerWhoPausesTheScreenIsHandedBackWhenHisTimeIsUp)
+{
+    testing_support::DoorSetup setup = testing_support::StandardSetup();
+    std::string art;
+    for (int line = 0; line < 60; ++line)
+        art += "\x1b[" + std::to_string(2 + line % 20) + ";1H" + std::string(70, '\xB1');
+    setup.screen = "\x1b[2J\x1b[1;1HLAST CALLERS" + art + "END OF ART\x1a";
+    setup.doorSys = doorSysWithMinutes(1);
+    testing_support::InProcessDoor door(setup);
+    const uint64_t startMs = pc::MonotonicMs();
+    bool paused = false;
+    bool hungUp = false;
+    door.caller().whileRunning([&](CallerLine& line) {
+        const std::string& received = line.received();
+        if (!paused && received.find("LAST CALLERS") != std::string::npos) {
+            line.type("\x13");   // Ctrl-S
+            paused = true;
+            letTheLineSeeTheKey();
+            return;
+        }
+        if (!paused || hungUp)
+            return;
+        // The pause takes no time of the test clock: the caller's time goes
+        // by here, and a door that never ends the wait meets a hang-up.
+        if (pc::MonotonicMs() - startMs > 3 * MsPerMinute) {
+            line.hangUp();
+            hungUp = true;
+        } else {
+            pc::AdvanceClock(20);
+        }
+    });
+
+    EXPECT_EQ(door.run(), 0);
+    door.caller().hangUp();
+    ASSERT_TRUE(paused) << "the screen was never drawn";
+    EXPECT_FALSE(hungUp) << "the paused screen waited past the caller's time";
+    const std::string& received = door.caller().received();
+    EXPECT_EQ(received.find("END OF ART"), std::string::npos) << "the pause did not hold the screen";
+    EXPECT_EQ(received.find("MORE"), std::string::npos);
+    EXPECT_GE(pc::MonotonicMs() - startMs, MsPerMinute - 1000);
+    EXPECT_LT(pc::MonotonicMs() - startMs, MsPerMinute + 30000) << "the limit was not kept at the pause";
+    EXPECT_EQ(received.substr(received.size() - 2), "\r\n");
+}
+
 } // namespace

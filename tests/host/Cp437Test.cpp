@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdio>
 #include <set>
+#include <sstream>
+
+#include "tests/support/HostFiles.h"
 
 namespace {
 
@@ -33,6 +37,25 @@ TEST(Cp437, PrintableAndHighHalfMatchTheReferenceConverter)
         EXPECT_EQ(host::Cp437ToUnicode(static_cast<uint8_t>(byte)), ReferenceGlyph(static_cast<uint8_t>(byte)))
             << "byte " << byte;
     }
+}
+
+// Each of the 256 bytes against the standard table kept as a fixture
+// (written from Python's cp437 codec and the standard pictures of 00h-1Fh
+// and 7Fh), independent of the C library's converter.
+TEST(Cp437, EveryByteShowsTheGlyphOfTheStandardTable)
+{
+    std::istringstream table(testing_support::ReadHostFile(testing_support::FixturePath("cp437-glyphs.txt")));
+    int rows = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        unsigned byte = 0, glyph = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%2X U+%X", &byte, &glyph), 2) << line;
+        ASSERT_EQ(byte, static_cast<unsigned>(rows)) << "the table is out of order at " << line;
+        EXPECT_EQ(static_cast<unsigned>(host::Cp437ToUnicode(static_cast<uint8_t>(byte))), glyph) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 256);
 }
 
 TEST(Cp437, ControlRangeShowsPictures)

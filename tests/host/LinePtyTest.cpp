@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <optional>
@@ -78,3 +79,30 @@ TEST_F(LinePtyTest, TheTerminalGetsItsModesBack)
 }
 
 } // namespace
+
+// HUPCL would drop DTR when the door's descriptor closes, hanging up the
+// caller the BBS takes back: the door's rules clear it, while the line is
+// the door's and in the modes it gives back, opened by path or adopted.
+TEST(LinePtyHangUpTest, ClosingTheLineNeverHangsUpTheCaller)
+{
+    for (bool adopted : {false, true}) {
+        SCOPED_TRACE(adopted ? "adopted descriptor" : "opened by path");
+        testing_support::TestPty pty;
+        termios modes = pty.modes();
+        modes.c_cflag |= HUPCL;
+        modes.c_lflag |= ICANON | ECHO;
+        ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &modes), 0);
+        std::string problem;
+        int adoptedDescriptor = adopted ? ::dup(pty.slave()) : -1;
+        std::unique_ptr<host::TermiosLine> line = adopted ? host::TermiosLine::Adopt(adoptedDescriptor, problem)
+                                                          : host::TermiosLine::Open(pty.path(), problem);
+        ASSERT_TRUE(line) << problem;
+        EXPECT_EQ(pty.modes().c_cflag & HUPCL, 0u) << "HUPCL while the door holds the line";
+        line.reset();
+        if (adoptedDescriptor >= 0)
+            ::close(adoptedDescriptor);
+        termios after = pty.modes();
+        EXPECT_EQ(after.c_cflag & HUPCL, 0u) << "HUPCL left on: the close hangs up the caller";
+        EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO)) << "the other modes come back";
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,9 @@ TEST(Terminal, DrawsOnTheAlternateScreenAndGivesTheTerminalBackExactly)
         EXPECT_TRUE(SameMode(pty.modes(), before));
     }
     EXPECT_TRUE(SameMode(pty.modes(), before));
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << "keys typed ahead were left for the shell";
     const std::string output = pty.finish();
 
     const std::string drawn = host::ScreenRenderer(ColorDepth::Sixteen).render(SampleImage());
@@ -165,6 +169,20 @@ TEST(Terminal, KeysTypedAtTheTerminalArriveDecoded)
     terminal.restore();
 }
 
+TEST(Terminal, KeysTypedAheadAndNeverReadAreFlushedWhenTheTerminalIsGivenBack)
+{
+    Pty pty(80, 25);
+    pty.startReading();
+    Terminal terminal(pty.slave(), pty.slave(), ColorDepth::Sixteen, "xterm");
+    ASSERT_EQ(terminal.open(), "");
+    pty.type("rm -i typed-ahead\n");
+    ASSERT_TRUE(pty.waitForInput());
+    terminal.restore();
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << "keys typed ahead were left for the shell";
+}
+
 TEST(Terminal, EndingSignalsAreRecordedForTheProgramToAct)
 {
     Terminal terminal;
@@ -240,6 +258,10 @@ void RunChildAndCheckTerminal(ChildEnd end)
     ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child could not open the terminal";
     close(ready[0]);
     EXPECT_FALSE(SameMode(pty.modes(), before)) << "the child's terminal is not in raw mode";
+    // Keys typed ahead that the program never reads: they must not reach
+    // the shell once the terminal is given back.
+    pty.type("rm -i typed-ahead\n");
+    ASSERT_TRUE(pty.waitForInput());
     EXPECT_EQ(write(go[1], "g", 1), 1);
     close(go[1]);
     if (end == ChildEnd::Sigterm)
@@ -261,6 +283,9 @@ void RunChildAndCheckTerminal(ChildEnd end)
         break;
     }
     EXPECT_TRUE(SameMode(pty.modes(), before));
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << "keys typed ahead were left for the shell";
     const std::string output = pty.finish();
     EXPECT_EQ(output.find(EnterAlternateScreen), 0u);
     EXPECT_TRUE(EndsWith(output, std::string(ShowCursor) + std::string(LeaveAlternateScreen)))

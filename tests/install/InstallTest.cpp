@@ -70,6 +70,26 @@ TEST(InstallTest, InstallLaysOutProgramsManualPagesAndSharedFilesBelowDestdir)
     EXPECT_EQ(version.output, std::string("kestriva ") + kestriva::ProgramVersion + "\n");
 }
 
+// A sysop whose umask is 000 still gets folders and files that only root
+// may change: every folder 0755, the programs 0755, every other file 0644.
+TEST(InstallTest, InstallModesDoNotFollowTheUmask)
+{
+    ScratchDirectory stage("install-umask");
+    CommandRun install = run("umask 000 && DESTDIR=" + shellQuoted(stage.path()) + " cmake --install " +
+                             shellQuoted(BuildDir) + " --prefix /opt/bbs");
+    ASSERT_EQ(install.code, 0) << install.output;
+    const fs::path prefix = stage.path() + "/opt/bbs";
+    std::size_t folders = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(stage.path() + "/opt")) {
+        auto mode = static_cast<unsigned>(entry.status().permissions() & fs::perms::mask);
+        std::string relative = fs::relative(entry.path(), prefix).string();
+        unsigned expected = entry.is_directory() || relative.rfind("bin/", 0) == 0 ? 0755 : 0644;
+        folders += entry.is_directory() ? 1 : 0;
+        EXPECT_EQ(mode, expected) << relative;
+    }
+    EXPECT_GE(folders, 7u);
+}
+
 TEST(InstallTest, ManualPagesRenderWithEverySection)
 {
     if (run("command -v man").code != 0)
@@ -240,6 +260,35 @@ TEST(InstallTest, InitNeverReplacesAFileThatAppearsWhileItPlacesItsFiles)
 // The folder's rules are the door's: its files path, closing "/" included,
 // at most ControlFolderLimit bytes, and no backslash (the door splits names
 // there). A folder --init takes is one the door finds its control file in.
+// The local logon --init offers is run as it is printed, at a terminal
+// (script(1) gives it one), on a machine where RA is not set: it ends
+// normally, the sysop having paged through to the end.
+TEST(InstallTest, InitsTryItNowCommandRunsAsPrinted)
+{
+    if (run("command -v script").code != 0)
+        GTEST_SKIP() << "script (bsdutils) is not installed";
+    ScratchDirectory scratch("init-try");
+    const std::string folder = scratch.path() + "/doors/last callers";
+    const std::string path = "PATH=" + shellQuoted(BuildDir) + ":\"$PATH\"";
+    CommandRun init = run("unset RA; " + path + " kestriva-setup --init " + shellQuoted(folder));
+    ASSERT_EQ(init.code, 0) << init.output;
+    std::size_t start = init.output.find("\n    cd ");
+    ASSERT_NE(start, std::string::npos) << init.output;
+    start += 5;
+    std::string command = init.output.substr(start, init.output.find('\n', start) - start);
+    ASSERT_NE(command.find(" /L"), std::string::npos) << command;
+
+    // Enter at the name prompt takes the sysop's name; then a key now and
+    // then goes through the pages and ends the list.
+    const std::string keys = "(sleep 2; printf '\\r'; for i in $(seq 40); do sleep 0.5; printf x; done)";
+    scratch.write("try.sh", "stty cols 80 rows 25\n" + command + "\n");
+    CommandRun tried = run(keys + " | (unset RA; " + path + " timeout 60 script -qec " +
+                           shellQuoted("sh " + scratch.file("try.sh")) + " /dev/null)");
+    EXPECT_EQ(tried.code, 0) << command << "\n" << tried.output;
+    EXPECT_EQ(tried.output.find("I/O error"), std::string::npos) << tried.output;
+    EXPECT_NE(tried.output.find("Sysop"), std::string::npos) << tried.output;
+}
+
 TEST(InstallTest, InitTakesOnlyAFolderTheDoorCanUse)
 {
     std::string setup = shellQuoted(BuildDir + "/kestriva-setup");

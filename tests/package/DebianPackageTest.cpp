@@ -70,8 +70,10 @@ protected:
         scratch_ = std::make_unique<ScratchDirectory>("deb");
         std::string architecture = trimmed(RunCommand("dpkg --print-architecture").output);
         deb_ = scratch_->file("kestriva_" + Version + "_" + architecture + ".deb");
-        CommandRun built = RunCommand("cpack --config " + ShellQuoted(BuildDir + "/CPackConfig.cmake") + " -B " +
-                                      ShellQuoted(scratch_->path()));
+        // Made under a umask of 000, the loosest a builder may have: the
+        // modes in the package must not come from it.
+        CommandRun built = RunCommand("umask 000 && cpack --config " + ShellQuoted(BuildDir + "/CPackConfig.cmake") +
+                                      " -B " + ShellQuoted(scratch_->path()));
         if (built.code != 0 || !fs::is_regular_file(deb_)) {
             problem_ = "cpack did not make " + deb_ + ":\n" + built.output;
             return;
@@ -165,6 +167,45 @@ TEST_F(DebianPackageTest, HoldsWhatTheInstallLaysOutWithItsDocuments)
             listed.insert(line.substr(line.find("./") + 2));
     }
     EXPECT_EQ(listed, expected);
+}
+
+TEST_F(DebianPackageTest, ModesAreDebiansWhateverTheBuildersUmask)
+{
+    // Folders drwxr-xr-x, programs -rwxr-xr-x, every other file -rw-r--r--.
+    CommandRun listing = RunCommand("dpkg-deb -c " + ShellQuoted(deb_));
+    ASSERT_EQ(listing.code, 0) << listing.output;
+    std::size_t folders = 0;
+    for (const std::string& line : lines(listing.output)) {
+        std::string mode = line.substr(0, 10);
+        std::string path = line.substr(line.find("./") + 1);
+        if (mode[0] == 'd') {
+            ++folders;
+            EXPECT_EQ(mode, "drwxr-xr-x") << line;
+        } else if (path.rfind("/usr/bin/", 0) == 0) {
+            EXPECT_EQ(mode, "-rwxr-xr-x") << line;
+        } else {
+            EXPECT_EQ(mode, "-rw-r--r--") << line;
+        }
+    }
+    EXPECT_GE(folders, 8u) << listing.output;
+    // The control files, too.
+    CommandRun control = RunCommand("dpkg-deb --ctrl-tarfile " + ShellQuoted(deb_) + " | tar -tvf -");
+    ASSERT_EQ(control.code, 0) << control.output;
+    for (const std::string& line : lines(control.output))
+        EXPECT_TRUE(line.rfind("drwxr-xr-x", 0) == 0 || line.rfind("-rw-r--r--", 0) == 0 ||
+                    line.rfind("-rwxr-xr-x", 0) == 0)
+            << line;
+}
+
+TEST_F(DebianPackageTest, TheDescriptionNamesTheFourProgramsAndTheCopyrightTheMitLicence)
+{
+    std::string description = field("Description");
+    for (const char* program : {"KESTRIVA", "kestriva-setup", "kestriva-callers", "kestriva-preview"})
+        EXPECT_NE(description.find(program), std::string::npos) << program << " is not in:\n" << description;
+    std::string copyright = RunCommand("cat " + ShellQuoted(root_ + "/usr/share/doc/kestriva/copyright")).output;
+    EXPECT_NE(copyright.find("MIT License"), std::string::npos) << copyright;
+    EXPECT_NE(copyright.find("Copyright (c) 2026 the KESTRIVA developers"), std::string::npos) << copyright;
+    EXPECT_EQ(copyright.find("No licence"), std::string::npos) << copyright;
 }
 
 TEST_F(DebianPackageTest, ProgramsRunFromTheUnpackedRoot)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dos/DosProcess.h"
 #include "runtime/ControlFile.h"
 #include "runtime/DoorSession.h"
@@ -108,7 +110,7 @@ TEST_F(ControlFileTest, SwitchesAreReadFirstAndTheForcedModeWinsOverTheFile)
     EXPECT_EQ(DoorSession.DropFilePath, std::string(254, 'D') + "\\");   // the backslash is kept
     ASSERT_EQ(read("BBSTYPE DOORSYS\r\nMAXTIME\r\n", {"/Pdrop\\"}), 0);
     EXPECT_EQ(DoorSession.BbsType, 11);
-    EXPECT_EQ(DoorSession.MaxMinutes, 0);
+    EXPECT_EQ(DoorSession.MaxMinutes, 999);   // no number: the line is left out
     EXPECT_EQ(DoorSession.DropFilePath, "DROP\\");
 }
 
@@ -187,6 +189,72 @@ TEST_F(ControlFileTest, LastcallNamesTheCallersFileWholeAndCaseKept)
     EXPECT_EQ(DoorSession.LastCallersFile, "\\RA\\first.bbs");
     ASSERT_EQ(read("LASTCALL \\RA\\first.bbs\r\nlastcall   " + path + "  \r\n"), 0);
     EXPECT_EQ(DoorSession.LastCallersFile, path);
+}
+
+TEST_F(ControlFileTest, ACountTheFieldCannotHoldLeavesItsLineOutWithOneLine)
+{
+    const struct {
+        const char* line;
+        const char* keyword;
+    } refused[] = {
+        {"MAXTIME 65536", "MAXTIME"},      {"MAXTIME 65537", "MAXTIME"},  {"MAXTIME -1", "MAXTIME"},
+        {"MAXTIME abc", "MAXTIME"},        {"MAXTIME", "MAXTIME"},        {"MAXTIME 30x", "MAXTIME"},
+        {"INACTIVITY 65537", "INACTIVITY"}, {"INACTIVITY -5", "INACTIVITY"}, {"INACTIVITY $10000", "INACTIVITY"},
+        {"LOCKBAUD -9600", "LOCKBAUD"},    {"LOCKBAUD 99999999999", "LOCKBAUD"}, {"LOCKBAUD fast", "LOCKBAUD"},
+    };
+    for (const auto& c : refused) {
+        pc::TakeExitReports();
+        ASSERT_EQ(read(std::string(c.line) + "\r\n"), 0) << c.line;
+        EXPECT_EQ(DoorSession.MaxMinutes, 999) << c.line;
+        EXPECT_EQ(DoorSession.InactivityMinutes, 0) << c.line;
+        EXPECT_EQ(DoorSession.LockedBaud, 0) << c.line;
+        std::vector<std::string> reports = pc::TakeExitReports();
+        ASSERT_EQ(reports.size(), 1u) << c.line;
+        EXPECT_NE(reports[0].find(std::string("KESTRIVA.CTL: ") + c.keyword + " has "), std::string::npos)
+            << reports[0];
+    }
+    // A line left out does not undo an earlier one of the same keyword.
+    ASSERT_EQ(read("MAXTIME 30\r\nMAXTIME 70000\r\n"), 0);
+    EXPECT_EQ(DoorSession.MaxMinutes, 30);
+
+    const struct {
+        const char* line;
+        uint32_t maxMinutes, inactivity;
+        int32_t lockedBaud;
+    } taken[] = {
+        {"MAXTIME 65535", 65535, 0, 0}, {"MAXTIME 0", 0, 0, 0},        {"MAXTIME $10", 16, 0, 0},
+        {"INACTIVITY 65535", 999, 65535, 0}, {"INACTIVITY +0", 999, 0, 0}, {"LOCKBAUD 2147483647", 999, 0, 2147483647},
+    };
+    for (const auto& c : taken) {
+        pc::TakeExitReports();
+        ASSERT_EQ(read(std::string(c.line) + "\r\n"), 0) << c.line;
+        EXPECT_EQ(DoorSession.MaxMinutes, c.maxMinutes) << c.line;
+        EXPECT_EQ(DoorSession.InactivityMinutes, c.inactivity) << c.line;
+        EXPECT_EQ(DoorSession.LockedBaud, c.lockedBaud) << c.line;
+        EXPECT_TRUE(pc::TakeExitReports().empty()) << c.line;
+    }
+}
+
+// The folder the control file is read from keeps up to 67 characters,
+// its closing separator included: one of exactly 67 is read as it is, one
+// of 68 loses its last character.
+TEST_F(ControlFileTest, TheFolderLimitIsExactly67Characters)
+{
+    std::string folder67 = "C:\\" + std::string(63, 'D') + "\\";
+    ASSERT_EQ(folder67.size(), 67u);
+    EXPECT_EQ(ControlFileNameWithSuffix(folder67 + "KESTRIVA.CTL", ""), folder67 + "KESTRIVA.CTL");
+    std::string folder68 = "C:\\" + std::string(64, 'D') + "\\";
+    EXPECT_EQ(ControlFileNameWithSuffix(folder68 + "KESTRIVA.CTL", "2"), folder68.substr(0, 67) + "KESTRIVA2.CTL");
+
+    // A real folder whose path is 67 characters with its closing "/".
+    std::string base = install.root().string() + "/";
+    ASSERT_LT(base.size(), 60u) << base;
+    std::string folder = base + std::string(66 - base.size(), 'f') + "/";
+    ASSERT_EQ(folder.size(), 67u);
+    std::filesystem::create_directory(folder);
+    install.writeFile(folder.substr(base.size()) + "KESTRIVA.CTL", "MAXTIME 42\r\n");
+    EXPECT_EQ(testing_support::RunAsProgram([&] { ReadControlFile(folder + "KESTRIVA.CTL"); }), 0);
+    EXPECT_EQ(DoorSession.MaxMinutes, 42);
 }
 
 } // namespace

@@ -156,6 +156,27 @@ TEST(SettingsMenuOne, EachPickerStepsOnceAndWrapsPerItsCycle)
         {"Y-AXiS 0 to 1", 15, [](ConfigRecord& r) { r.FirstRow = 0; }, [](ConfigRecord& r) { r.FirstRow = 1; }, "1  "},
         {"Y-AXiS END 23 to 1", 16, [](ConfigRecord& r) { r.LastRow = 23; }, [](ConfigRecord& r) { r.LastRow = 1; },
          "1" + std::string(16, ' ')},
+        // The top of each cycle is reached before it wraps.
+        {"COLOR 6 to its top 7", 6, [](ConfigRecord& r) { r.ListColor = 6; }, [](ConfigRecord& r) { r.ListColor = 7; },
+         "WHITE  "},
+        {"SPEED 460 to its top 480", 8, [](ConfigRecord& r) { r.FlashDelay = 460; },
+         [](ConfigRecord& r) { r.FlashDelay = 480; }, "480  "},
+        {"X-POS LOCATE 79 to its top 80", 9, [](ConfigRecord& r) { r.LocationColumn = 79; },
+         [](ConfigRecord& r) { r.LocationColumn = 80; }, "80  "},
+        {"X-POS BPS 79 to 80", 10, [](ConfigRecord& r) { r.SpeedColumn = 79; }, [](ConfigRecord& r) { r.SpeedColumn = 80; },
+         "80"},
+        {"X-POS LOGON 79 to 80", 11, [](ConfigRecord& r) { r.LogonColumn = 79; },
+         [](ConfigRecord& r) { r.LogonColumn = 80; }, "80"},
+        {"X-POS LOGOFF 79 to 80", 12, [](ConfigRecord& r) { r.LogoffColumn = 79; },
+         [](ConfigRecord& r) { r.LogoffColumn = 80; }, "80"},
+        {"X-POS TiMES 79 to 80", 13, [](ConfigRecord& r) { r.TimesColumn = 79; }, [](ConfigRecord& r) { r.TimesColumn = 80; },
+         "80"},
+        {"X-POS NAME 79 to 80", 14, [](ConfigRecord& r) { r.NameColumn = 79; }, [](ConfigRecord& r) { r.NameColumn = 80; },
+         "80"},
+        {"Y-AXiS 22 to its top 23", 15, [](ConfigRecord& r) { r.FirstRow = 22; }, [](ConfigRecord& r) { r.FirstRow = 23; },
+         "23"},
+        {"Y-AXiS END 22 to its top 23", 16, [](ConfigRecord& r) { r.LastRow = 22; }, [](ConfigRecord& r) { r.LastRow = 23; },
+         "23"},
     };
     for (const PickerCase& c : cases) {
         SCOPED_TRACE(c.name);
