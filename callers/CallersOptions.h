@@ -15,7 +15,7 @@ constexpr uint16_t DefaultSpeed = 38400;  // a remote call of unknown speed
 constexpr int MostCollapseMinutes = 1440;
 
 struct CallersOptions {
-    std::string command;                  // add, end, list, hide, unhide, remove, import
+    std::string command;                  // add, end, list, hide, unhide, remove, import, web
     std::vector<std::string> words;       // what follows the command
     std::string file;                     // --file
     bool help = false;
@@ -35,6 +35,8 @@ struct CallersOptions {
     bool json = false;
     // import
     int days = DefaultDays;
+    // the web page: --web on a change redraws it, --door names the door's folder
+    std::optional<std::string> web, door;
 };
 
 // Throws a usage error (exit code 2) for anything it does not understand.
