@@ -92,7 +92,7 @@ void DrawWebPage(const WebPageRequest& request, const std::string& listPath)
     folder.writeFile(JsonFileName, jsonLines(shown, settings));
     folder.writeFile(PageFileName, WebPageHtml(content));
     if (!pictureProblem.empty())
-        BadInput("the page is written without its picture: " + pictureProblem);
+        BadInput("the page is written without its picture (" + pictureProblem + ")");
 }
 
 void RedrawWebPageAfterChange(const WebPageRequest& request, const std::string& listPath)
@@ -100,8 +100,8 @@ void RedrawWebPageAfterChange(const WebPageRequest& request, const std::string& 
     try {
         DrawWebPage(request, listPath);
     } catch (const std::exception& error) {
-        std::cerr << ProgramName << ": the list is changed, but the web page in " << request.folder
-                  << " is not redrawn as it should be: " << error.what() << "\n";
+        std::cerr << ProgramName << ": the list is changed; the web page in " << request.folder << ": "
+                  << error.what() << "\n";
     }
 }
 

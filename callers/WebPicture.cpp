@@ -59,15 +59,14 @@ uint32_t bigEndian(const uint8_t* bytes)
 // The picture's size, read from its header.
 WebPicture pictureOf(const ScratchFolder& scratch, const std::string& name)
 {
-    std::string path = scratch.path() + "/" + name;
     int fd = ::openat(scratch.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        BadInput("kestriva-preview wrote no picture " + path + ": " + std::strerror(errno));
+        BadInput("kestriva-preview drew no first page");
     std::array<uint8_t, PngHeaderSize> header{};
     ssize_t n = ::pread(fd, header.data(), header.size(), 0);
     ::close(fd);
     if (n != static_cast<ssize_t>(header.size()) || !std::equal(PngSignature.begin(), PngSignature.end(), header.begin()))
-        BadInput(path + " is not a PNG picture");
+        BadInput("kestriva-preview's first page is not a PNG picture");
     WebPicture picture;
     picture.file = PictureFileName;
     picture.width = bigEndian(header.data() + PngWidthAt);
