@@ -9,14 +9,17 @@ const char* const WebPageStyle =
     "h1{font-size:1.4em;margin:0.3em 0}"
     "img{display:block;max-width:100%;height:auto;margin:0.5em 0;image-rendering:pixelated}"
     "table{border-collapse:collapse;width:100%}"
-    "th,td{padding:0.25em 0.4em;text-align:left;vertical-align:top;overflow-wrap:anywhere}"
+    "th,td{padding:0.25em 0.4em;text-align:left;vertical-align:top}"
     "th{color:#6ff;border-bottom:1px solid #667}"
-    "td.number{text-align:right;white-space:nowrap}"
+    "td{overflow-wrap:anywhere}"
+    "td.number,td.time{white-space:nowrap}"
+    "td.number{text-align:right}"
     "tbody tr:nth-child(odd){background:#1c1c2c}"
-    "p.made{color:#aab;font-size:0.9em}";
+    "p.made{color:#aab;font-size:0.9em}"
+    "@media (max-width:30em){body{font-size:0.85em;padding:0.25em}th,td{padding:0.2em 0.2em}}";
 
 // base64 of the SHA-256 of WebPageStyle.
-const char* const WebPageStyleHash = "sha256-u5dA9hgNlG6wOx/xirgPcymQCneDSc1ZoGMgXwuQwUU=";
+const char* const WebPageStyleHash = "sha256-AmtslXD5SL7qeFSD8Od9/g7AqBoLaMMjNJ01JDDK4/A=";
 
 namespace {
 
@@ -31,9 +34,13 @@ std::string policy()
            "'; base-uri 'none'; form-action 'none'";
 }
 
-std::string cell(const std::string& text, bool number = false)
+// Names and towns break anywhere on a narrow screen; numbers and times never.
+enum class Cell { Text, Number, Time };
+
+std::string cell(const std::string& text, Cell kind = Cell::Text)
 {
-    return std::string(number ? "<td class=\"number\">" : "<td>") + HtmlEscaped(text) + "</td>";
+    const char* start = kind == Cell::Number ? "<td class=\"number\">" : kind == Cell::Time ? "<td class=\"time\">" : "<td>";
+    return start + HtmlEscaped(text) + "</td>";
 }
 
 std::string heading(const std::string& text) { return "<th scope=\"col\">" + HtmlEscaped(text) + "</th>"; }
@@ -45,8 +52,8 @@ std::string table(const WebPageContent& content)
     std::string html = "<table>\n<thead><tr>" + heading(content.nameHeading) + heading("City") + heading("Speed") +
                        heading("Logon") + heading("Logoff") + heading("Calls") + "</tr></thead>\n<tbody>\n";
     for (const WebRow& row : content.rows)
-        html += "<tr>" + cell(row.name) + cell(row.city) + cell(row.speed, true) + cell(row.logon) +
-                cell(row.logoff) + cell(row.calls, true) + "</tr>\n";
+        html += "<tr>" + cell(row.name) + cell(row.city) + cell(row.speed, Cell::Number) +
+                cell(row.logon, Cell::Time) + cell(row.logoff, Cell::Time) + cell(row.calls, Cell::Number) + "</tr>\n";
     return html + "</tbody>\n</table>\n";
 }
 

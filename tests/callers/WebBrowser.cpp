@@ -19,6 +19,7 @@ namespace {
 
 constexpr int AnswerMilliseconds = 30000;
 constexpr int CloseMilliseconds = 5000;
+constexpr int PollMicroseconds = 10000;
 // The pipe's ends as chromium expects them: it reads commands from 3 and
 // writes answers to 4, each message ended by a 0 byte.
 constexpr int BrowserReads = 3, BrowserWrites = 4;
@@ -132,7 +133,9 @@ WebBrowser::WebBrowser(int width, int height)
         return;
     }
     session_ = (*attached)["sessionId"];
-    if (!call("Page.enable", nlohmann::json::object()) ||
+    // Every load asks the server again, the picture too.
+    if (!call("Page.enable", nlohmann::json::object()) || !call("Network.enable", nlohmann::json::object()) ||
+        !call("Network.setCacheDisabled", {{"cacheDisabled", true}}) ||
         !call("Emulation.setDeviceMetricsOverride",
               {{"width", width}, {"height", height}, {"deviceScaleFactor", 2}, {"mobile", true}})) {
         session_.clear();
@@ -220,11 +223,8 @@ std::optional<nlohmann::json> WebBrowser::call(const std::string& method, const 
             why_ = "no answer to " + method;
             return std::nullopt;
         }
-        if (!answer->contains("id")) {
-            events_.push_back(*answer);
-            continue;
-        }
-        if ((*answer)["id"] != id)
+        // Events and the answers of others are of no interest.
+        if (!answer->contains("id") || (*answer)["id"] != id)
             continue;
         if (answer->contains("error")) {
             why_ = method + ": " + (*answer)["error"].dump();
@@ -234,37 +234,36 @@ std::optional<nlohmann::json> WebBrowser::call(const std::string& method, const 
     }
 }
 
-bool WebBrowser::waitForEvent(const std::string& method)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMilliseconds);
-    for (;;) {
-        for (auto event = events_.begin(); event != events_.end(); ++event)
-            if ((*event)["method"] == method) {
-                events_.erase(events_.begin(), event + 1);
-                return true;
-            }
-        events_.clear();
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        auto message = nextMessage(static_cast<int>(left.count()));
-        if (!message)
-            return false;
-        if (!message->contains("id"))
-            events_.push_back(*message);
-    }
-}
-
 bool WebBrowser::load(const std::string& url)
 {
-    events_.clear();
-    return call("Page.navigate", {{"url", url}}) && waitForEvent("Page.loadEventFired");
+    auto navigated = call("Page.navigate", {{"url", url}});
+    if (!navigated)
+        return false;
+    if (navigated->contains("errorText")) {
+        why_ = url + ": " + (*navigated)["errorText"].get<std::string>();
+        return false;
+    }
+    // Loaded when the document at that address is complete: a load event
+    // could still be the one of the page before.
+    std::string loaded = "document.readyState === 'complete' && location.href === " + nlohmann::json(url).dump();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerMilliseconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto done = evaluate(loaded);
+        if (done && *done == true)
+            return true;
+        ::usleep(PollMicroseconds);
+    }
+    auto where = evaluate("document.readyState + ' ' + location.href");
+    why_ = "the page " + url + " did not load (" + (where ? where->dump() : "no answer") + ")";
+    return false;
 }
 
 bool WebBrowser::reload()
 {
-    events_.clear();
-    return call("Page.reload", {{"ignoreCache", true}}) && waitForEvent("Page.loadEventFired");
+    auto here = evaluate("location.origin + location.pathname");
+    if (!here || !here->is_string())
+        return false;
+    return load(here->get<std::string>() + "?load=" + std::to_string(++loads_));
 }
 
 std::optional<nlohmann::json> WebBrowser::evaluate(const std::string& expression)

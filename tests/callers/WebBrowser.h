@@ -24,8 +24,9 @@ public:
     bool running() const { return !session_.empty(); }
     const std::string& why() const { return why_; }
 
-    // Goes to the URL (or loads the page again) and waits for its load
-    // event; false when it does not come.
+    // Goes to the URL and waits until its document is complete; false
+    // when it is not in time. reload() loads the page again, its address
+    // with a query of its own so that it is told from the load before.
     bool load(const std::string& url);
     bool reload();
     // The value of a JavaScript expression in the page, as JSON.
@@ -36,7 +37,6 @@ public:
 private:
     std::optional<nlohmann::json> call(const std::string& method, const nlohmann::json& params,
                                        bool inSession = true);
-    bool waitForEvent(const std::string& method);
     std::optional<nlohmann::json> nextMessage(int timeoutMs);
     bool send(const nlohmann::json& message);
 
@@ -47,7 +47,7 @@ private:
     std::string why_;
     std::string buffer_;
     int nextId_ = 1;
-    std::vector<nlohmann::json> events_;
+    int loads_ = 0;
 };
 
 } // namespace callers_test

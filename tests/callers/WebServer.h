@@ -20,11 +20,15 @@ public:
     const std::string& why() const { return why_; }
     // http://127.0.0.1:PORT/ + path
     std::string url(const std::string& path = "") const;
+    // What the server said on standard error (its requests, its errors).
+    std::string log() const;
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
     std::string why_;
+    std::string log_;
+    int said_ = -1;
 };
 
 } // namespace callers_test
