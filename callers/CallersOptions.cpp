@@ -24,6 +24,11 @@ const char* const CallersUsage =
     "  import synchronet DATA-DIR [--days N] [--speed BPS] [--keep N]\n"
     "      [--collapse MINUTES] [--hide-name NAME]... [--hide-file FILE]\n"
     "                      build the list from Synchronet's logon list\n"
+    "  web OUT-DIR [--door DOOR-DIR]\n"
+    "                      write the list's web page into OUT-DIR: index.html,\n"
+    "                      callers.json, and callers.png with --door\n"
+    "  --web OUT-DIR [--door DOOR-DIR] on add, end, hide, unhide, remove, import:\n"
+    "                      the web page drawn anew after the change\n"
     "The file is --file PATH, else LASTCALL.BBS in the directory named by RA.\n"
     "Defaults: --keep 100, --speed 38400 (a remote call of unknown speed),\n"
     "--days 7; no collapse, nothing hidden. --help, --version.\n";
