@@ -34,6 +34,18 @@ std::vector<ShownCall> shownCalls(const std::vector<LastCallRecord>& records, co
     return shown;
 }
 
+// The records the door may draw in the picture: the list as read, bytes
+// unchanged, without its hidden callers (which the door lists where its
+// HiDDEN FLAG says so).
+std::string pictureList(const CallerList& list)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < list.records.size(); ++i)
+        if (list.records[i].Attribute == 0)
+            bytes.append(list.bytes[i].begin(), list.bytes[i].end());
+    return bytes;
+}
+
 std::string webText(const std::string& text) { return Cp437ToUtf8(HarmlessCallerText(text)); }
 
 WebRow rowOf(const LastCallRecord& call, const DoorListSettings& settings)
@@ -79,7 +91,7 @@ void DrawWebPage(const WebPageRequest& request, const std::string& listPath)
     std::string pictureProblem;
     if (request.door) {
         try {
-            content.picture = DrawCallersPicture(folder, *request.door, listPath);
+            content.picture = DrawCallersPicture(folder, *request.door, pictureList(list));
         } catch (const CallersError& error) {
             pictureProblem = error.what();
         }

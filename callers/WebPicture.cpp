@@ -25,7 +25,7 @@ namespace {
 constexpr const char* PreviewName = "kestriva-preview";
 constexpr const char* PagePrefix = "page";
 constexpr const char* FirstPageFile = "page-1.png";
-constexpr const char* EmptyListFile = "empty.bbs";
+constexpr const char* ListFile = "LASTCALL.BBS";
 constexpr int MillisecondsPerSecond = 1000;
 
 // A PNG's signature, then the IHDR chunk: length, type, width, height.
@@ -144,17 +144,26 @@ void runPreview(const std::vector<std::string>& arguments)
         BadInput(program + " " + describedEnd(status));
 }
 
-// The list the preview shows: the file, or an empty one while there is none.
-std::string listFileFor(const ScratchFolder& scratch, const std::string& listPath)
+// The list the preview shows, as a file in the scratch folder.
+std::string listFile(const ScratchFolder& scratch, std::string_view bytes)
 {
-    struct stat info{};
-    if (::stat(listPath.c_str(), &info) == 0 || errno != ENOENT)
-        return listPath;
-    int fd = ::openat(scratch.descriptor(), EmptyListFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string path = scratch.path() + "/" + ListFile;
+    int fd = ::openat(scratch.descriptor(), ListFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        BadInput("cannot make an empty list in " + scratch.path() + ": " + std::strerror(errno));
+        BadInput("cannot write " + path + ": " + std::strerror(errno));
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            BadInput("cannot write " + path + ": " + std::strerror(error));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
     ::close(fd);
-    return scratch.path() + "/" + EmptyListFile;
+    return path;
 }
 
 } // namespace
@@ -167,10 +176,10 @@ std::string PreviewProgram()
     return PreviewName;
 }
 
-WebPicture DrawCallersPicture(const WebFolder& folder, const std::string& doorFolder, const std::string& listPath)
+WebPicture DrawCallersPicture(const WebFolder& folder, const std::string& doorFolder, std::string_view listBytes)
 {
     ScratchFolder scratch(folder);
-    runPreview({PreviewProgram(), doorArgument(doorFolder), "--lastcall", listFileFor(scratch, listPath), "--out",
+    runPreview({PreviewProgram(), doorArgument(doorFolder), "--lastcall", listFile(scratch, listBytes), "--out",
                 scratch.path() + "/" + PagePrefix, "--page", "1"});
     WebPicture picture = pictureOf(scratch, FirstPageFile);
     scratch.publish(FirstPageFile, PictureFileName);

@@ -6,6 +6,7 @@
 // started with its arguments and no shell, its files written into a
 // scratch folder inside the web folder and the picture renamed from there.
 #include <string>
+#include <string_view>
 
 #include "callers/WebFolder.h"
 #include "callers/WebPageHtml.h"
@@ -21,9 +22,9 @@ constexpr int LongestPreviewSeconds = 60;
 // there is one there, else the name alone, looked for on PATH.
 std::string PreviewProgram();
 
-// Draws the first page of the list at listPath as doorFolder's door shows
-// it and writes it as callers.png in folder; bad input, naming what went
-// wrong, when it cannot (callers.png then stays as it was).
-WebPicture DrawCallersPicture(const WebFolder& folder, const std::string& doorFolder, const std::string& listPath);
+// Draws the first page of a list (the bytes of its records) as doorFolder's
+// door shows it and writes it as callers.png in folder; bad input, naming
+// what went wrong, when it cannot (callers.png then stays as it was).
+WebPicture DrawCallersPicture(const WebFolder& folder, const std::string& doorFolder, std::string_view listBytes);
 
 } // namespace callers

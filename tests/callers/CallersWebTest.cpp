@@ -241,29 +241,43 @@ TEST_P(CallersWebSettingsTest, ThePageFollowsTheDoorsListSettings)
     }
 }
 
-TEST_F(CallersWebTest, ThePictureIsThePreviewsFirstPageOfTheSameList)
+// The preview's first page of the list without its hidden callers, even
+// for a door whose HiDDEN FLAG lists them.
+TEST_F(CallersWebTest, ThePictureIsThePreviewsFirstPageOfTheListWithoutItsHiddenCallers)
 {
-    makeDoor();
-    std::vector<LastCallRecord> records;
-    for (int i = 1; i <= 30; ++i)
-        records.push_back(call("Caller " + std::to_string(i), "Handle " + std::to_string(i), "Town", 2400, i, "10:00"));
+    makeDoor([](kestriva::ConfigRecord& r) { r.HiddenFlag = 1; });
+    std::vector<LastCallRecord> records, shown;
+    for (int i = 1; i <= 30; ++i) {
+        records.push_back(call("Caller " + std::to_string(i), "Handle " + std::to_string(i), "Town", 2400, i, "10:00",
+                               i % 3 == 1 ? LastCallHiddenAttribute : 0));
+        if (records.back().Attribute == 0)
+            shown.push_back(records.back());
+    }
+    writeList(shown);
+    std::string shownList = scratch.file("shown.bbs");
+    fs::rename(list, shownList);
     writeList(records);
     ProgramRun drawn = run({"web", www, "--door", door});
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
     EXPECT_EQ(namesIn(www), (std::set<std::string>{"index.html", "callers.png", "callers.json"}));
     std::string picture = ReadHostFile(www + "/callers.png");
 
-    std::string own = scratch.makeDirectory("own");
-    auto previewed = testing_support::RunCommand(
-        "TZ=UTC " + ShellQuoted(std::string(KESTRIVA_BUILD_DIR) + "/kestriva-preview") + " " + ShellQuoted(door + "/") +
-        " --lastcall " + ShellQuoted(list) + " --out " + ShellQuoted(own + "/page") + " --page 1");
-    ASSERT_EQ(previewed.code, 0) << previewed.output;
-    EXPECT_TRUE(picture == ReadHostFile(own + "/page-1.png")) << "callers.png differs from the preview's page 1";
+    auto previewOf = [&](const std::string& file) {
+        std::string own = scratch.makeDirectory("own");
+        auto previewed = testing_support::RunCommand(
+            "TZ=UTC " + ShellQuoted(std::string(KESTRIVA_BUILD_DIR) + "/kestriva-preview") + " " +
+            ShellQuoted(door + "/") + " --lastcall " + ShellQuoted(file) + " --out " + ShellQuoted(own + "/page") +
+            " --page 1");
+        EXPECT_EQ(previewed.code, 0) << previewed.output;
+        return ReadHostFile(own + "/page-1.png");
+    };
+    EXPECT_TRUE(picture == previewOf(shownList)) << "callers.png differs from the preview's page 1";
+    EXPECT_FALSE(picture == previewOf(list)) << "the door lists no hidden caller: the test shows nothing";
     // The picture's own size, and words for who cannot see it.
     EXPECT_NE(page().find("<p><img src=\"callers.png\" width=\"720\" height=\"400\" alt=\"The first page of the list"),
               std::string::npos)
         << page();
-    EXPECT_EQ(rowsOf(page()).size(), 30u);
+    EXPECT_EQ(rowsOf(page()).size(), 20u);
 }
 
 TEST_F(CallersWebTest, FilesAreWrittenWholeUnderTheirNamesNeverThroughALinkAndNothingElseIsTouched)
