@@ -189,6 +189,17 @@ struct SettingsCase {
     std::vector<std::string> jsonKeys;            // of the names
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* out)
+{
+    *out << "HANDLE/NAME \"" << c.nameKind << "\", LOCAL CALLS \"" << c.localCalls << "\"";
+}
+
+std::string settingsCaseName(const ::testing::TestParamInfo<SettingsCase>& info)
+{
+    static const char* const names[] = {"Names", "HandlesWithoutLocalCalls", "NoName", "NoCallListed"};
+    return names[info.index];
+}
+
 class CallersWebSettingsTest : public CallersWebTest, public ::testing::WithParamInterface<SettingsCase> {};
 
 // The door's HANDLE/NAME, SHOW/HiDE local calls and its two texts (the
@@ -205,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"NICK", "SHOW THEM", "LOCAL", "NEW", "Name",
                      {{"", "14400", "NEW"}, {"", "LOCAL", "5"}, {"", "2400", "12"}},
                      {}},
-        SettingsCase{"NAME  ", "SHOW ALL", "LOCAL", "NEW", "Name", {}, {"name"}}));
+        SettingsCase{"NAME  ", "SHOW ALL", "LOCAL", "NEW", "Name", {}, {"name"}}),
+    settingsCaseName);
 
 TEST_P(CallersWebSettingsTest, ThePageFollowsTheDoorsListSettings)
 {
