@@ -24,6 +24,11 @@ const char* const CallersUsage =
     "  import synchronet DATA-DIR [--days N] [--speed BPS] [--keep N]\n"
     "      [--collapse MINUTES] [--hide-name NAME]... [--hide-file FILE]\n"
     "                      build the list from Synchronet's logon list\n"
+    "  web OUT-DIR [--door DOOR-DIR]\n"
+    "                      write the list's web page into OUT-DIR: index.html,\n"
+    "                      callers.json, and callers.png with --door\n"
+    "  --web OUT-DIR [--door DOOR-DIR] on add, end, hide, unhide, remove, import:\n"
+    "                      the web page drawn anew after the change\n"
     "The file is --file PATH, else LASTCALL.BBS in the directory named by RA.\n"
     "Defaults: --keep 16, --speed 38400 (a remote call of unknown speed),\n"
     "--days 7; no collapse, nothing hidden. --help, --version.\n";
@@ -38,13 +43,17 @@ const std::set<std::string> EndOptions = {"node", "logoff"};
 const std::set<std::string> ListOptions = {"json"};
 const std::set<std::string> ImportOptions = {"days", "speed", "keep", "collapse", "hide-name", "hide-file"};
 const std::set<std::string> NoOptions = {};
+// The web page: drawn by web, redrawn after every change with --web.
+const std::set<std::string> WebOptions = {"door"};
+const std::set<std::string> RedrawOptions = {"web", "door"};
 const std::set<std::string> Flags = {"hidden", "json", "help", "version"};
 
 bool isOption(const std::string& option)
 {
     return option == "file" || Flags.count(option) || AddOptions.count(option) || EndOptions.count(option) ||
-           ImportOptions.count(option);
+           ImportOptions.count(option) || RedrawOptions.count(option);
 }
+
 
 const std::set<std::string>& optionsOf(const std::string& command)
 {
@@ -56,9 +65,23 @@ const std::set<std::string>& optionsOf(const std::string& command)
         return ListOptions;
     if (command == "import")
         return ImportOptions;
-    if (command == "hide" || command == "unhide" || command == "remove")
+    if (command == "hide" || command == "unhide" || command == "remove" || command == "web")
         return NoOptions;
     UsageError("unknown command " + command);
+}
+
+bool takesWebOption(const std::string& command, const std::string& option)
+{
+    if (command == "web")
+        return WebOptions.count(option) > 0;
+    return command != "list" && RedrawOptions.count(option) > 0;
+}
+
+std::string folder(const std::string& option, const std::string& value)
+{
+    if (value.empty())
+        UsageError("--" + option + " takes a folder");
+    return value;
 }
 
 int64_t number(const std::string& option, const std::string& value, int64_t lowest, int64_t highest)
@@ -97,6 +120,8 @@ void take(CallersOptions& o, const std::string& option, const std::string& value
     else if (option == "hide-file") o.hideFile = value;
     else if (option == "json") o.json = true;
     else if (option == "days") o.days = static_cast<int>(number(option, value, 1, 1000));
+    else if (option == "web") o.web = folder(option, value);
+    else if (option == "door") o.door = folder(option, value);
     else if (option == "help") o.help = true;
     else if (option == "version") o.version = true;
 }
@@ -150,10 +175,12 @@ CallersOptions ParseCallersOptions(const std::vector<std::string>& arguments)
         UsageError("no command given");
     const std::set<std::string>& allowed = optionsOf(o.command);
     for (const Given& g : given) {
-        if (g.option != "file" && !allowed.count(g.option))
+        if (g.option != "file" && !allowed.count(g.option) && !takesWebOption(o.command, g.option))
             UsageError("--" + g.option + " is not an option of " + o.command);
         take(o, g.option, g.value);
     }
+    if (o.door && !o.web && o.command != "web")
+        UsageError("--door goes with --web OUT-DIR");
     return o;
 }
 

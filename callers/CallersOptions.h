@@ -20,7 +20,7 @@ constexpr int MostCollapseMinutes = 1440;
 constexpr int HighestNode = 255;          // the record's 8 bits
 
 struct CallersOptions {
-    std::string command;                  // add, end, list, hide, unhide, remove, import
+    std::string command;                  // add, end, list, hide, unhide, remove, import, web
     std::vector<std::string> words;       // what follows the command
     std::string file;                     // --file
     bool help = false;
@@ -40,6 +40,8 @@ struct CallersOptions {
     bool json = false;
     // import
     int days = DefaultDays;
+    // the web page: --web on a change redraws it, --door names the door's folder
+    std::optional<std::string> web, door;
 };
 
 // Throws a usage error (exit code 2) for anything it does not understand.

@@ -18,6 +18,7 @@
 #include "callers/CallersOptions.h"
 #include "callers/DropFileCall.h"
 #include "callers/SynchronetLogons.h"
+#include "callers/WebPage.h"
 #include "common/SampleInstallation.h"
 
 namespace callers {
@@ -311,6 +312,9 @@ void run(const CallersOptions& o)
     else if (o.command == "unhide") hide(o, path, false);
     else if (o.command == "remove") remove(o, path);
     else if (o.command == "import") import(o, path);
+    else if (o.command == "web") DrawWebPage({oneWord(o, "web folder"), o.door}, path);
+    if (o.web)
+        RedrawWebPageAfterChange({*o.web, o.door}, path);
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+#include "callers/WebPage.h"
+
+#include <ctime>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "callers/CallerText.h"
+#include "callers/CallersError.h"
+#include "callers/CallersFile.h"
+#include "callers/CallersListing.h"
+#include "callers/DoorListSettings.h"
+#include "callers/WebFolder.h"
+#include "callers/WebPageHtml.h"
+#include "callers/WebPicture.h"
+
+namespace callers {
+namespace {
+
+constexpr const char* ProgramName = "kestriva-callers";
+
+// A call of the list with its number there (as list numbers it).
+struct ShownCall {
+    std::size_t number = 0;
+    const LastCallRecord* call = nullptr;
+};
+
+std::vector<ShownCall> shownCalls(const std::vector<LastCallRecord>& records, const DoorListSettings& settings)
+{
+    std::vector<ShownCall> shown;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (ShownOnWeb(records[i], settings))
+            shown.push_back({i + 1, &records[i]});
+    return shown;
+}
+
+// The records the door may draw in the picture: the list as read, bytes
+// unchanged, without its hidden callers (which the door lists where its
+// HiDDEN FLAG says so).
+std::string pictureList(const CallerList& list)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < list.records.size(); ++i)
+        if (list.records[i].Attribute == 0)
+            bytes.append(list.bytes[i].begin(), list.bytes[i].end());
+    return bytes;
+}
+
+std::string webText(const std::string& text) { return Cp437ToUtf8(HarmlessCallerText(text)); }
+
+WebRow rowOf(const LastCallRecord& call, const DoorListSettings& settings)
+{
+    return {webText(NameText(call, settings)), webText(call.City),
+            webText(SpeedText(call, settings)), webText(call.LogonTime),
+            webText(call.LogoffTime),          webText(CallsText(call, settings))};
+}
+
+// list --json's line of each call shown, with its number in the list; the
+// name the door does not show stays out (a board that shows handles keeps
+// its callers' real names off the web).
+std::string jsonLines(const std::vector<ShownCall>& shown, const DoorListSettings& settings)
+{
+    std::string lines;
+    for (const ShownCall& s : shown) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::parse(CallerJsonLine(s.number, *s.call));
+        object["record"] = s.number;
+        if (settings.name != NameShown::UserName)
+            object.erase("name");
+        if (settings.name != NameShown::Handle)
+            object.erase("handle");
+        lines += object.dump() + "\n";
+    }
+    return lines;
+}
+
+std::string nameHeading(const DoorListSettings& settings)
+{
+    return settings.name == NameShown::Handle ? "Handle" : "Name";
+}
+
+} // namespace
+
+void DrawWebPage(const WebPageRequest& request, const std::string& listPath)
+{
+    WebFolder folder(request.folder);
+    DoorListSettings settings = request.door ? ReadDoorListSettings(*request.door) : DoorListSettings{};
+    LockedCallersFile locked(listPath);
+    CallerList list = locked.read();
+
+    WebPageContent content;
+    std::string pictureProblem;
+    if (request.door) {
+        try {
+            content.picture = DrawCallersPicture(folder, *request.door, pictureList(list));
+        } catch (const CallersError& error) {
+            pictureProblem = error.what();
+        }
+    }
+    std::vector<ShownCall> shown = shownCalls(list.records, settings);
+    content.nameHeading = nameHeading(settings);
+    for (const ShownCall& s : shown)
+        content.rows.push_back(rowOf(*s.call, settings));
+    content.made = std::time(nullptr);
+    folder.writeFile(JsonFileName, jsonLines(shown, settings));
+    folder.writeFile(PageFileName, WebPageHtml(content));
+    if (!pictureProblem.empty())
+        BadInput("the page is written without its picture (" + pictureProblem + ")");
+}
+
+void RedrawWebPageAfterChange(const WebPageRequest& request, const std::string& listPath)
+{
+    try {
+        DrawWebPage(request, listPath);
+    } catch (const std::exception& error) {
+        std::cerr << ProgramName << ": the list is changed; the web page in " << request.folder << ": "
+                  << error.what() << "\n";
+    }
+}
+
+} // namespace callers
