@@ -162,6 +162,13 @@ std::string ControlFileTemplate()
         ";   kestriva-callers keeps one (kestriva-callers(1)).",
         ";LASTCALL /srv/bbs/data/LASTCALL.BBS",
         ";",
+        "; RECORDCALL: the door records the call into that file before it lists",
+        ";   it, running kestriva-callers add on the drop file it read (beside the",
+        ";   door's program, else on PATH). The value is add's options: --keep N,",
+        ";   --collapse MINUTES, --hide-name NAME, --hide-file FILE. A call that",
+        ";   cannot be recorded is said on standard error; the list is still shown.",
+        ";RECORDCALL --keep 16",
+        ";",
         "; PAUSECODE: accepted, not used.",
         ";PAUSECODE ^P",
     };

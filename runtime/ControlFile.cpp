@@ -143,6 +143,8 @@ void applyKeyword(const ControlLine& line)
         DoorSession.ComPort = static_cast<uint8_t>(ReadNumber(line.value));
     else if (k == "LASTCALL")
         DoorSession.LastCallersFile = line.wholeRest;
+    else if (k == "RECORDCALL")
+        DoorSession.RecordCallOptions = line.wholeRest;
     // BBSNAME, PAUSECODE and unknown keywords are accepted without effect.
 }
 
@@ -166,6 +168,8 @@ void setDefaults()
     DoorSession.ForcedMode = ForcedSessionMode::Normal;
     DoorSession.ControlFileSuffix.clear();
     DoorSession.LastCallersFile.clear();
+    DoorSession.RecordCallOptions.reset();
+    DoorSession.NodeFromCommandLine = false;
 }
 
 void applySwitch(char letter, const std::string& value)
@@ -189,6 +193,7 @@ void applySwitch(char letter, const std::string& value)
         break;
     case 'N':
         DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(value));
+        DoorSession.NodeFromCommandLine = true;
         break;
     case 'P':
         // The path always ends in its separator (a backslash, or "/" for a
@@ -248,6 +253,14 @@ std::optional<uint8_t> BbsTypeCode(std::string_view word)
         if (word == entry.name)
             return entry.code;
     return std::nullopt;
+}
+
+std::string BbsTypeWord(uint8_t code)
+{
+    for (const BbsTypeName& entry : BbsTypeNames)
+        if (code == entry.code)
+            return entry.name;
+    return {};
 }
 
 void ParseCommandLine()

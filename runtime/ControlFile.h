@@ -22,6 +22,8 @@ void ReadControlFile(std::string_view controlFile);
 // The BbsType code of a BBSTYPE word (upper case, as the control file's
 // words are compared); nullopt for a word that is none.
 std::optional<uint8_t> BbsTypeCode(std::string_view word);
+// The BBSTYPE word of a BbsType code; empty for a code that has none.
+std::string BbsTypeWord(uint8_t code);
 void ParseCommandLine();
 
 // directory + base name + suffix + extension, each part cut as DOS cuts it.

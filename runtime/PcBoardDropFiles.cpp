@@ -25,6 +25,7 @@ PcBoardRecord readFirstRecord(std::string_view fileName, std::string_view openEr
         DropFileMissing(fileName, openError);
     if (result == PcBoardRead::TooShort)
         DoorFatalError(shortError);
+    DoorSession.DropFileRead = DropFileName(fileName);
     return record;
 }
 
