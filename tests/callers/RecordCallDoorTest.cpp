@@ -155,6 +155,8 @@ struct RecordFailure {
     const char* said;
 };
 
+void PrintTo(const RecordFailure& value, std::ostream* out) { *out << value.name; }
+
 class RecordCallFailureTest : public ::testing::TestWithParam<RecordFailure> {};
 
 TEST_P(RecordCallFailureTest, IsSaidInOneLineAndTheListIsStillShown)

@@ -6,8 +6,10 @@
 //
 // The bus is a stand-in written from ENiGMA½'s core (events.js,
 // system_events.js, client_connections.js: the same names and event
-// objects); with KESTRIVA_ENIGMA_DIR naming an installed ENiGMA½ (its
-// node_modules in place) the same run uses that tree's own core instead.
+// objects). With KESTRIVA_ENIGMA_DIR naming an installed ENiGMA½ (its
+// node_modules in place, as ../shared/peers/enigma/README.md installs it)
+// the hang-up runs once more on that tree's own core; without it that run
+// says it was skipped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,15 +103,20 @@ struct EnigmaTree {
 
 // Puts the module and the driver in place, on the stand-in core or on a
 // real ENiGMA½'s core (a link to it: node resolves its own requires there).
-void layOut(EnigmaTree& tree, const std::string& configuration)
+void layOut(EnigmaTree& tree, const std::string& configuration, const std::string& realEnigma = "")
 {
     writeFile(tree.root / "mods" / "kestriva_logoff.js", testing_support::ReadHostFile(ModuleSource));
     writeFile(tree.root / "driver.js", Driver);
-    const char* real = std::getenv("KESTRIVA_ENIGMA_DIR");
-    if (real && *real)
-        fs::create_directory_symlink(fs::path(real) / "core", tree.root / "core");
+    if (!realEnigma.empty())
+        fs::create_directory_symlink(fs::path(realEnigma) / "core", tree.root / "core");
     else
         writeStandInCore(tree.root / "core", configuration);
+}
+
+std::string installedEnigma()
+{
+    const char* dir = std::getenv("KESTRIVA_ENIGMA_DIR");
+    return dir ? dir : "";
 }
 
 void recordOpenCalls(const std::string& file)
@@ -134,10 +141,11 @@ protected:
     }
 };
 
-TEST_F(EnigmaLogoffModuleTest, AHangUpEndsTheCallOfTheNodeTheCallerLoggedInOn)
+// The hang-up of node 5's caller ends node 5's call, and only that one.
+void expectHangUpEndsItsNodesCall(const std::string& realEnigma)
 {
     EnigmaTree tree;
-    layOut(tree, "{ kestriva: { callers: '" + CallersProgram() + "', file: '" + tree.file + "' } }");
+    layOut(tree, "{ kestriva: { callers: '" + CallersProgram() + "', file: '" + tree.file + "' } }", realEnigma);
     recordOpenCalls(tree.file);
     // A real core has no configuration here: the program on PATH, the file under RA.
     std::string environment = "PATH=" + ShellQuoted(fs::path(CallersProgram()).parent_path().string() + ":/usr/bin:/bin") +
@@ -154,10 +162,21 @@ TEST_F(EnigmaLogoffModuleTest, AHangUpEndsTheCallOfTheNodeTheCallerLoggedInOn)
     EXPECT_EQ(records[1].LogoffTime.size(), 5u) << "node 5's logoff: " << records[1].LogoffTime;
 }
 
+TEST_F(EnigmaLogoffModuleTest, AHangUpEndsTheCallOfTheNodeTheCallerLoggedInOn)
+{
+    expectHangUpEndsItsNodesCall("");
+}
+
+TEST_F(EnigmaLogoffModuleTest, UnderTheRealEnigmaCoreAHangUpEndsItsNodesCall)
+{
+    std::string real = installedEnigma();
+    if (real.empty() || !fs::is_directory(fs::path(real) / "node_modules"))
+        GTEST_SKIP() << "no installed ENiGMA½ (set KESTRIVA_ENIGMA_DIR to one with its node_modules)";
+    expectHangUpEndsItsNodesCall(real);
+}
+
 TEST_F(EnigmaLogoffModuleTest, AProgramThatFailsIsLoggedAndTheFileKept)
 {
-    if (const char* real = std::getenv("KESTRIVA_ENIGMA_DIR"); real && *real)
-        GTEST_SKIP() << "the log is ENiGMA's own there";
     EnigmaTree tree;
     layOut(tree, "{ kestriva: { callers: '/nonexistent/kestriva-callers', file: '" + tree.file + "' } }");
     recordOpenCalls(tree.file);
@@ -173,8 +192,6 @@ TEST_F(EnigmaLogoffModuleTest, AProgramThatFailsIsLoggedAndTheFileKept)
 // passes --file, and the list under RA is not touched.
 TEST_F(EnigmaLogoffModuleTest, TheConfiguredFileWinsOverRa)
 {
-    if (const char* real = std::getenv("KESTRIVA_ENIGMA_DIR"); real && *real)
-        GTEST_SKIP() << "a real core reads config.hjson";
     EnigmaTree tree;
     layOut(tree, "{ kestriva: { callers: '" + CallersProgram() + "', file: '" + tree.file + "' } }");
     recordOpenCalls(tree.file);
