@@ -98,6 +98,31 @@ TEST(RecordCallDoorTest, TheDoorRecordsTheCallFromItsDropFileAndListsIt)
     EXPECT_EQ(door.doorOutput().find("RECORDCALL"), std::string::npos) << door.doorOutput();
 }
 
+// The README's entry for a BBS that writes DOOR32.SYS with the caller's
+// telnet socket as its handle: BBSTYPE DOOR32 and RECORDCALL, the door alone.
+TEST(RecordCallDoorTest, ADoor32BbsEntryIsTheDoorAlone)
+{
+    testing_support::ScratchDirectory elsewhere("recordcall-door32", "/tmp");
+    std::string file = elsewhere.file("LASTCALL.BBS");
+    PeerSetup setup = onePageSetup("BBSTYPE DOOR32\r\nLASTCALL " + file + "\r\nRECORDCALL --keep 16\r\n");
+    setup.door32Sys = "2\r\n3\r\n57600\r\nOwl BBS 1.0\r\n17\r\nTawny Owl\r\nTawny\r\n100\r\n42\r\n1\r\n5\r\n";
+    setup.comFromDropFile = true;
+    DoorUnderTest door(Transport::InheritedTelnet, setup);
+    std::string root = door.installation().root().string();
+    door.setArguments({root, "/P" + root});
+    ASSERT_TRUE(door.start());
+    Listed seen = listedByDoor(door);
+    ASSERT_EQ(seen.exitCode, 0) << seen.text;
+    EXPECT_NE(seen.text.find("Tawny Owl"), std::string::npos) << seen.text;
+
+    std::vector<LastCallRecord> records = RecordsOf(file);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].UserName, "Tawny Owl");
+    EXPECT_EQ(records[0].Handle, "Tawny");
+    EXPECT_EQ(records[0].ConnectSpeed, 57600);
+    EXPECT_EQ(records[0].LineNumber, 5);
+}
+
 TEST(RecordCallDoorTest, WithoutTheKeywordTheDoorWritesNothing)
 {
     testing_support::ScratchDirectory elsewhere("recordcall-unset", "/tmp");
