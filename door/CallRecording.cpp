@@ -1,5 +1,7 @@
 #include "door/CallRecording.h"
 
+#include <vector>
+
 #include "dos/DosExec.h"
 #include "dos/DosPath.h"
 #include "machine/ExitReports.h"
@@ -7,6 +9,8 @@
 #include "runtime/DoorSession.h"
 
 namespace {
+
+constexpr const char* CallRecorderProgram = "kestriva-callers";
 
 std::vector<std::string> spaceSeparatedWords(const std::string& text)
 {
@@ -29,9 +33,10 @@ void reportNotRecorded(const std::string& why)
     pc::AddExitReport(std::string("RECORDCALL: the call was not recorded: ") + why);
 }
 
-} // namespace
-
-std::vector<std::string> CallRecorderArguments(const std::string& callersFile)
+// The words add is given: the file, the drop file the door read with its
+// BBSTYPE, the node when /N named it, then the keyword's own words. Empty
+// when nothing is to be recorded.
+std::vector<std::string> callRecorderArguments(const std::string& callersFile)
 {
     if (!DoorSession.RecordCallOptions || DoorSession.DropFileRead.empty())
         return {};
@@ -47,9 +52,11 @@ std::vector<std::string> CallRecorderArguments(const std::string& callersFile)
     return arguments;
 }
 
+} // namespace
+
 void RecordCallIfAsked(const std::string& callersFile)
 {
-    std::vector<std::string> arguments = CallRecorderArguments(callersFile);
+    std::vector<std::string> arguments = callRecorderArguments(callersFile);
     if (arguments.empty())
         return;
     pc::ExecResult result = pc::Exec(CallRecorderProgram, arguments);
