@@ -63,8 +63,8 @@ void writeStandInCore(const fs::path& core, const std::string& configuration)
 
 // As ENiGMA½ runs: the module initialised with the bus, callers on nodes 3
 // and 5 log in (their connections listed, as user_login.js emits), then the
-// caller of node 5 hangs up (client_connections.js's removeClient), and one
-// whose login the module never saw logs off.
+// caller of node 3, not the newest login, hangs up (client_connections.js's
+// removeClient), and one whose login the module never saw logs off.
 constexpr const char* Driver = R"(
 const path = require('path');
 const core = path.join(__dirname, 'core');
@@ -90,7 +90,7 @@ mod.moduleInitialize({ events: Events }, err => {
     connections.clientConnections.push(c);
     Events.emit(Events.getSystemEvents().UserLogin, { user: c.user });
   }
-  connections.removeClient(five);
+  connections.removeClient(three);
   Events.emit(Events.getSystemEvents().UserLogoff, { user: client(9, 'ccc').user, minutesOnline: 1 });
 });
 )";
@@ -141,7 +141,7 @@ protected:
     }
 };
 
-// The hang-up of node 5's caller ends node 5's call, and only that one.
+// The hang-up of node 3's caller ends node 3's call, and only that one.
 void expectHangUpEndsItsNodesCall(const std::string& realEnigma)
 {
     EnigmaTree tree;
@@ -157,9 +157,9 @@ void expectHangUpEndsItsNodesCall(const std::string& realEnigma)
     std::vector<LastCallRecord> records = RecordsOf(tree.file);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].UserName, "Tawny Owl");
-    EXPECT_EQ(records[0].LogoffTime, "") << "node 3 is still on";
+    EXPECT_EQ(records[0].LogoffTime.size(), 5u) << "node 3's logoff: " << records[0].LogoffTime;
     EXPECT_EQ(records[1].UserName, "Barn Owl");
-    EXPECT_EQ(records[1].LogoffTime.size(), 5u) << "node 5's logoff: " << records[1].LogoffTime;
+    EXPECT_EQ(records[1].LogoffTime, "") << "node 5 is still on";
 }
 
 TEST_F(EnigmaLogoffModuleTest, AHangUpEndsTheCallOfTheNodeTheCallerLoggedInOn)
@@ -184,7 +184,7 @@ TEST_F(EnigmaLogoffModuleTest, AProgramThatFailsIsLoggedAndTheFileKept)
     testing_support::CommandRun run = runNode(tree);
     EXPECT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("KESTRIVA: the logoff time was not recorded"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\"node\":5"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\"node\":3"), std::string::npos) << run.output;
     EXPECT_EQ(testing_support::ReadHostFile(tree.file), before);
 }
 
@@ -199,5 +199,5 @@ TEST_F(EnigmaLogoffModuleTest, TheConfiguredFileWinsOverRa)
     testing_support::CommandRun run = runNode(tree, "RA=" + ShellQuoted(ra.path()));
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_FALSE(fs::exists(ra.file("LASTCALL.BBS")));
-    EXPECT_EQ(RecordsOf(tree.file)[1].LogoffTime.size(), 5u);
+    EXPECT_EQ(RecordsOf(tree.file)[0].LogoffTime.size(), 5u);
 }
