@@ -30,6 +30,14 @@ std::optional<uint8_t> BbsTypeCode(std::string_view word)
     return std::nullopt;
 }
 
+std::string BbsTypeWord(uint8_t code)
+{
+    for (const BbsTypeName& entry : BbsTypeNames)
+        if (code == entry.code)
+            return entry.name;
+    return {};
+}
+
 std::string DorinfoNodeText(uint8_t node)
 {
     if (node >= 10 && node <= 35)

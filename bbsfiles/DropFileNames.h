@@ -29,6 +29,8 @@ constexpr uint8_t Maintenance = 0, Local = 1, Quick = 3, PcBoard12 = 4, Wwiv = 5
 // The BbsType code of a BBSTYPE word (upper case, as the control file's
 // words are compared); nullopt for a word that is none.
 std::optional<uint8_t> BbsTypeCode(std::string_view word);
+// The BBSTYPE word of a BbsType code; empty for a code that has none.
+std::string BbsTypeWord(uint8_t code);
 
 // The node as the DORINFO file name writes it: 10 to 35 as one letter, A to
 // Z; every other number in decimal digits.

@@ -1,5 +1,6 @@
 #include "door/DoorMainFlow.h"
 
+#include "door/CallRecording.h"
 #include "door/DisplayEffects.h"
 #include "door/LastCallersFile.h"
 #include "dos/Console.h"
@@ -142,6 +143,7 @@ void DoorMain()
 
     LastCallersFile callers;
     std::string callersFile = DoorCallersFileName(flow.remoteAccessDirectory);
+    RecordCallIfAsked(callersFile);
     callers.open(callersFile, lastCallersHelp(callersFile));
     DoorSetBackground(0);
     DoorClearScreen();

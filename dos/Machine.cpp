@@ -13,6 +13,7 @@
 #include "host/Terminal.h"
 #include "dos/Bios.h"
 #include "dos/Console.h"
+#include "dos/DosExec.h"
 #include "dos/DosPath.h"
 #include "dos/DosProcess.h"
 #include "dos/SerialInterrupt.h"
@@ -173,6 +174,7 @@ void ResetMachine()
     ResetProgramEnd();
     TakeExitReports();
     ClearFileRedirections();
+    AllowExec();
 }
 
 int RunProgram(int argc, char** argv, const std::function<void()>& body)

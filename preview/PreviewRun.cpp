@@ -17,6 +17,7 @@
 #include "door/DoorMainFlow.h"
 #include "door/LastCallersFile.h"
 #include "machine/Clock.h"
+#include "dos/DosExec.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/DosProcess.h"
@@ -236,6 +237,9 @@ DoorEnd runDoor(const PreviewOptions& options, PreviewCaller& caller)
                 pc::AddExitReport(std::string(ProgramName) + ": cannot make the session's files in memory");
                 pc::Halt(1);
             }
+            // The preview's caller is no call of the BBS: RECORDCALL in the
+            // sysop's control file records nothing here.
+            pc::RefuseExec("a preview records no call");
             DoorProgramInitialize();
             DoorMain();
         },

@@ -206,6 +206,8 @@ void applyKeyword(const ControlLine& line)
         DoorSession.LastCallersFile = line.wholeRest;
     else if (k == "DOOR32TELNET")
         setDoor32Telnet(line);
+    else if (k == "RECORDCALL")
+        DoorSession.RecordCallOptions = line.wholeRest;
     // BBSNAME, PAUSECODE and unknown keywords are accepted without effect;
     // a check names an unknown one (a keyword mistyped does nothing).
     else if (checkFindings && k != "BBSNAME" && k != "PAUSECODE")
@@ -233,6 +235,8 @@ void setDefaults()
     DoorSession.ForcedMode = ForcedSessionMode::Normal;
     DoorSession.ControlFileSuffix.clear();
     DoorSession.LastCallersFile.clear();
+    DoorSession.RecordCallOptions.reset();
+    DoorSession.NodeFromCommandLine = false;
 }
 
 void applySwitch(char letter, const std::string& value)
@@ -256,6 +260,7 @@ void applySwitch(char letter, const std::string& value)
         break;
     case 'N':
         DoorSession.NodeNumber = static_cast<uint8_t>(ReadNumber(value));
+        DoorSession.NodeFromCommandLine = true;
         break;
     case 'P':
         // The path always ends in its separator (a backslash, or "/" for a

@@ -38,8 +38,9 @@ struct ControlFileCheck {
 };
 ControlFileCheck CheckControlFile(std::string_view controlFile);
 
-// The BbsType code of a BBSTYPE word (bbsfiles/DropFileNames.h).
+// A BBSTYPE word and its BbsType code (bbsfiles/DropFileNames.h).
 using bbsfiles::BbsTypeCode;
+using bbsfiles::BbsTypeWord;
 void ParseCommandLine();
 
 // directory + base name + suffix + extension, each part cut as DOS cuts it.

@@ -6,6 +6,7 @@
 // drop-file reader.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum class ForcedSessionMode : uint8_t { Normal, Local, Maintenance };
@@ -45,6 +46,9 @@ struct DoorSessionRecord {
     ForcedSessionMode ForcedMode = ForcedSessionMode::Normal;
     std::string ControlFileSuffix;    // at most 2
     std::string LastCallersFile;      // LASTCALL; empty: the one under RA
+    std::optional<std::string> RecordCallOptions;   // RECORDCALL's options; unset: the call is not recorded
+    bool NodeFromCommandLine = false; // /N was given
+    std::string DropFileRead;         // the drop file the reader opened (DOS name); empty: none
 };
 
 extern DoorSessionRecord DoorSession;

@@ -38,6 +38,7 @@ constexpr Reader ReaderForBbsType[] = {
 void LoadDropFile()
 {
     DoorSession.BaudRate = 0;
+    DoorSession.DropFileRead.clear();
     if (DoorSession.BbsType < std::size(ReaderForBbsType)) {
         if (Reader reader = ReaderForBbsType[DoorSession.BbsType])
             reader();

@@ -42,7 +42,14 @@ bool OpenRegularFile(pc::DosFile& file, std::string_view dosName)
     return false;
 }
 
-bool DropFileLines::open(std::string_view fileName) { return openPath(DropFileName(fileName)); }
+bool DropFileLines::open(std::string_view fileName)
+{
+    std::string dosName = DropFileName(fileName);
+    if (!openPath(dosName))
+        return false;
+    DoorSession.DropFileRead = dosName;
+    return true;
+}
 
 bool DropFileLines::openPath(std::string_view dosName)
 {

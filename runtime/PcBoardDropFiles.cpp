@@ -33,6 +33,7 @@ PcBoardRecord readFirstRecord(std::string_view fileName, bbsfiles::PcBoardGenera
         DoorFatalError(errors.tooShort);
     if (!bbsfiles::PcBoardSizeFits(generation, size))
         DoorFatalError(errors.otherKind);
+    DoorSession.DropFileRead = DropFileName(fileName);
     return record;
 }
 

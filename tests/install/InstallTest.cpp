@@ -60,7 +60,7 @@ TEST(InstallTest, InstallLaysOutProgramsManualPagesAndSharedFilesBelowDestdir)
                              "share/man/man1/kestriva.1", "share/man/man1/kestriva-setup.1",
                              "share/man/man1/kestriva-preview.1", "share/man/man1/kestriva-callers.1",
                              "share/kestriva/LASTCALL.ANS",
-                             "share/kestriva/KESTRIVA.CTL"})
+                             "share/kestriva/KESTRIVA.CTL", "share/kestriva/enigma/kestriva_logoff.js"})
         EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
     EXPECT_EQ(ReadHostFile(prefix + "/share/kestriva/LASTCALL.ANS"), kestriva::SampleScreen());
     EXPECT_EQ(ReadHostFile(prefix + "/share/kestriva/KESTRIVA.CTL"), kestriva::ControlFileTemplate());

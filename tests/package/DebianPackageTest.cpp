@@ -149,7 +149,8 @@ TEST_F(DebianPackageTest, HoldsWhatTheInstallLaysOutWithItsDocuments)
 
     for (const char* file : {"usr/bin/kestriva", "usr/bin/kestriva-setup", "usr/share/man/man1/kestriva.1.gz",
                              "usr/share/man/man1/kestriva-setup.1.gz", "usr/share/kestriva/LASTCALL.ANS",
-                             "usr/share/kestriva/KESTRIVA.CTL", "usr/share/doc/kestriva/copyright",
+                             "usr/share/kestriva/KESTRIVA.CTL", "usr/share/kestriva/enigma/kestriva_logoff.js",
+                             "usr/share/doc/kestriva/copyright",
                              "usr/share/doc/kestriva/changelog.gz", "usr/share/doc/kestriva/README.md"})
         EXPECT_TRUE(fs::is_regular_file(root_ + "/" + file)) << file;
 
