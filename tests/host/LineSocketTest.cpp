@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "host/LineSpec.h"
 #include "host/SocketLine.h"
@@ -78,6 +82,63 @@ TEST(LineSocketTest, TcpLineConnectsCarriesEveryByteAndLosesCarrierWhenThePeerCl
     ::write(peer, bytes.data(), bytes.size());
     EXPECT_EQ(receiveBytes(*line, bytes.size()), bytes);
     closeAndCheckCarrierDrops(*line, peer);
+}
+
+// A BBS's Unix-domain socket in a fresh folder, for unix: lines.
+struct UnixServer {
+    std::string folder, path;
+    int listener = -1;
+    UnixServer()
+    {
+        char name[] = "/tmp/kestriva-unix-XXXXXX";
+        folder = ::mkdtemp(name);
+        path = folder + "/node1.sock";
+        listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, path.size());
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 1);
+    }
+    ~UnixServer()
+    {
+        ::close(listener);
+        ::unlink(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+    int accept() { return ::accept(listener, nullptr, nullptr); }
+};
+
+TEST(LineSocketTest, UnixLineConnectsCarriesEveryByteAndLosesCarrierWhenThePeerCloses)
+{
+    UnixServer server;
+    std::string problem;
+    auto spec = host::ParseLineSpec("unix:" + server.path, 0, problem);
+    ASSERT_TRUE(spec) << problem;
+    auto line = host::OpenLine(*spec, problem);
+    ASSERT_TRUE(line) << problem;
+    int peer = server.accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(line->modemLines(), (host::ModemLines{true, true, true, false}));
+    EXPECT_EQ(line->awaitedCaller(), "") << "a connection made waits for nobody";
+
+    std::string bytes = everyByte();
+    sendAll(*line, bytes);
+    EXPECT_EQ(readBytes(peer, bytes.size()), bytes);
+    ::write(peer, bytes.data(), bytes.size());
+    EXPECT_EQ(receiveBytes(*line, bytes.size()), bytes);
+    closeAndCheckCarrierDrops(*line, peer);
+}
+
+TEST(LineSocketTest, UnixLineToAPathWhereNobodyListensSaysSo)
+{
+    UnixServer server;
+    ::close(server.listener);   // the socket file stays, nobody listens on it
+    server.listener = -1;
+    std::string problem;
+    auto line = host::OpenLine(*host::ParseLineSpec("unix:" + server.path, 0, problem), problem);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_NE(problem.find("cannot connect to " + server.path + ": Connection refused"), std::string::npos) << problem;
 }
 
 TEST(LineSocketTest, ListeningLineTakesOneCallerOnlyWhileDtrIsUp)
