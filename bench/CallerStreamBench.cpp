@@ -8,8 +8,11 @@
 //   far the door's runs lie from their median;
 // - exec to the first complete page for a caller that answers the RIP query
 //   and for one that does not;
-// - two hundred nodes at once: the time for all of them to show a 1 MB
-//   screen against two hundred cats of it, and the CPU all of them use at
+// - a 1 MB screen to a caller on TCP and on a pty: its wall time against the
+//   door's CPU time, and exec to the first complete page on either line;
+// - two hundred nodes at once, each read by a thread of its own: the time
+//   for all of them to show a 1 MB screen against two hundred cats of it
+//   (read the same way), and the CPU all of them use at
 //   the pulsing prompt against two hundred lean models of an idle door's
 //   wait (bench/LeanIdleWait.h, the floor), sampled before and after them.
 // The runs of door, cat and floor alternate; each figure is their median.
@@ -33,6 +36,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchReport.h"
@@ -53,6 +57,7 @@ constexpr int PtyRounds = 20;
 constexpr int TerminalEvery = 4;
 constexpr int TcpRounds = 7;
 constexpr int FirstPageRounds = 5;
+constexpr int LineFirstPageRounds = 9;
 constexpr int NodeCount = 200;
 constexpr std::size_t NodeScreenBytes = 1024 * 1024;
 constexpr int NodeCpuSampleMs = 5000;
@@ -61,6 +66,16 @@ constexpr int StreamWaitMs = 300000;
 constexpr std::size_t ReadBytes = 1024 * 1024;
 constexpr int SocketBufferBytes = 4 * 1024 * 1024;
 constexpr std::string_view RipAnswer = "RIPSCRIP015400";
+
+// The door the parts run ("--door=PATH" names another build's); this
+// build's when empty.
+std::string doorProgram;
+
+void useDoorProgram(DoorUnderTest& door)
+{
+    if (!doorProgram.empty())
+        door.setProgram(doorProgram);
+}
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -186,6 +201,7 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
                       const std::string& program = {}, int doorCpu = -1)
 {
     DoorUnderTest door(transport, screenSetup(screen));
+    useDoorProgram(door);
     if (!program.empty())
         door.setProgram(program);
     if (doorCpu >= 0)
@@ -424,9 +440,10 @@ void measureDisplays()
     ::unlink(path.c_str());
 }
 
-double secondsToFirstPage(bool answersRip)
+double secondsToFirstPage(bool answersRip, Transport transport = Transport::Pty)
 {
-    DoorUnderTest door(Transport::Pty, StandardSetup());
+    DoorUnderTest door(transport, StandardSetup());
+    useDoorProgram(door);
     auto start = Clock::now();
     if (!door.start() || !door.waitForCaller(RipQuery))
         throw std::runtime_error("the door did not start");
@@ -449,6 +466,43 @@ void measureFirstPages()
     }
     ReportBenchResult("exec to first complete page, caller answers the RIP query", Median(answering), "s");
     ReportBenchResult("exec to first complete page, silent caller", Median(silent), "s");
+}
+
+// The same first page to a caller on TCP and on a pty, alternated: what
+// the line adds (a tail held back at the end of a burst shows here).
+void measureFirstPageByLine()
+{
+    std::vector<double> pty, tcp, difference;
+    for (int round = 0; round < LineFirstPageRounds; ++round) {
+        pty.push_back(1000 * secondsToFirstPage(true, Transport::Pty));
+        tcp.push_back(1000 * secondsToFirstPage(true, Transport::Tcp));
+        difference.push_back(tcp.back() - pty.back());
+    }
+    ReportBenchMedian("exec to first complete page on a pty, caller answers the RIP query", pty, "ms");
+    ReportBenchMedian("exec to first complete page on TCP, caller answers the RIP query", tcp, "ms");
+    ReportBenchMedian("first page on TCP - on a pty, of the same round", difference, "ms");
+}
+
+// A 1 MB screen shown on each line: its wall time from the first byte of
+// the screen to its end against the CPU the door used meanwhile. A burst
+// whose tail waits for the peer's acknowledgement takes longer than its CPU.
+void measureScreenWallAgainstCpu()
+{
+    std::string screen = LargeScreen(NodeScreenBytes);
+    screen.pop_back();
+    for (Transport transport : {Transport::Pty, Transport::Tcp}) {
+        std::vector<double> wall, cpu, ratio;
+        for (int round = 0; round < LineFirstPageRounds; ++round) {
+            StreamRun run = doorDisplay(screen, transport, false);
+            wall.push_back(1000 * run.seconds);
+            cpu.push_back(1000 * run.cpuSeconds);
+            ratio.push_back(run.seconds / run.cpuSeconds);
+        }
+        std::string line = transport == Transport::Tcp ? "TCP" : "a pty";
+        ReportBenchMedian("1 MB screen to a caller on " + line + ": wall time", wall, "ms");
+        ReportBenchMedian("1 MB screen to a caller on " + line + ": the door's CPU", cpu, "ms");
+        ReportBenchMedian("1 MB screen to a caller on " + line + ": wall / CPU", ratio, "ratio");
+    }
 }
 
 // Reads every end until done holds for each (or the time is up), reading
@@ -485,6 +539,33 @@ bool pumpAll(const std::vector<PeerEnd*>& ends, const std::function<bool(int)>& 
     return true;
 }
 
+// Reads every end on a thread of its own until done holds for it (or the
+// time is up): no end waits for another's reader, as the nodes of a real
+// machine do not. done(i) is asked only on end i's thread.
+bool pumpEachOnItsOwn(const std::vector<PeerEnd*>& ends, const std::function<bool(int)>& done, int ms)
+{
+    std::vector<char> finished(ends.size(), 0);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        readers.emplace_back([&, i] {
+            auto start = Clock::now();
+            int index = static_cast<int>(i);
+            ends[i]->pump();
+            while (!done(index)) {
+                if (secondsSince(start) * 1000 > ms)
+                    return;
+                pollfd entry{ends[i]->fd(), POLLIN, 0};
+                if (::poll(&entry, 1, 20) > 0)
+                    ends[i]->pump();
+            }
+            finished[i] = 1;
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
+}
+
 // NodeCount cats of the screen at once, each to a pty of its own: from the
 // first start to the last byte.
 double secondsForAllCats(const std::string& screen)
@@ -513,7 +594,7 @@ double secondsForAllCats(const std::string& screen)
     std::vector<PeerEnd*> ends;
     for (auto& reader : readers)
         ends.push_back(reader.get());
-    bool all = pumpAll(ends, [&](int i) { return ends[i]->received().size() >= screen.size(); }, StreamWaitMs);
+    bool all = pumpEachOnItsOwn(ends, [&](int i) { return ends[i]->received().size() >= screen.size(); }, StreamWaitMs);
     double seconds = secondsSince(start);
     for (pid_t child : children)
         ::waitpid(child, nullptr, 0);
@@ -578,6 +659,7 @@ void measureNodes()
     std::vector<PeerEnd*> callers;
     for (int i = 0; i < NodeCount; ++i) {
         doors.push_back(std::make_unique<DoorUnderTest>(Transport::Pty, setup));
+        useDoorProgram(*doors.back());
         doors.back()->launch();
         callers.push_back(&doors.back()->caller());
     }
@@ -594,16 +676,19 @@ void measureNodes()
     std::vector<MarkerWatch> ends(doors.size(), MarkerWatch(ScreenEnd));
     for (PeerEnd* caller : callers)
         caller->type(RipAnswer);
-    std::optional<Clock::time_point> firstTitle;
+    std::vector<std::optional<Clock::time_point>> titles(doors.size());
     auto shown = [&](int i) {
         const std::string& received = callers[i]->received();
-        if (!firstTitle && received.find(ScreenTitle) != std::string::npos)
-            firstTitle = Clock::now();
+        if (!titles[i] && received.find(ScreenTitle) != std::string::npos)
+            titles[i] = Clock::now();
         return ends[i].seenIn(received);
     };
-    if (!pumpAll(callers, shown, StreamWaitMs) || !firstTitle)
+    if (!pumpEachOnItsOwn(callers, shown, StreamWaitMs))
         throw std::runtime_error("a node did not show its screen");
-    double doorSeconds = secondsSince(*firstTitle);
+    Clock::time_point firstTitle = Clock::now();
+    for (const auto& title : titles)
+        firstTitle = std::min(firstTitle, title.value_or(firstTitle));
+    double doorSeconds = secondsSince(firstTitle);
 
     if (!pumpAll(callers, sees(Prompt), DefaultWaitMs))
         throw std::runtime_error("a node did not reach its prompt");
@@ -718,12 +803,17 @@ void compareWith(const std::string& other, int rounds, int doorCpu = -1, int rea
 
 } // namespace
 
-// With arguments, only the parts named: display, firstpage, nodes; or
+// With arguments, only the parts named: display, firstpage, lines, nodes
+// (after "--door=PATH", with another build's door); or
 // "profile FILE", "profile-idle FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
 // READER-CPU]", which are not part of the table.
 int main(int argc, char** argv)
 {
     std::vector<std::string> parts(argv + 1, argv + argc);
+    if (!parts.empty() && parts[0].rfind("--door=", 0) == 0) {
+        doorProgram = parts[0].substr(7);
+        parts.erase(parts.begin());
+    }
     if (parts.size() == 2 && parts[0] == "profile") {
         profileOneByte(parts[1]);
         return 0;
@@ -750,6 +840,10 @@ int main(int argc, char** argv)
         measureDisplays();
     if (wanted("firstpage"))
         measureFirstPages();
+    if (wanted("lines")) {
+        measureFirstPageByLine();
+        measureScreenWallAgainstCpu();
+    }
     if (wanted("nodes"))
         measureNodes();
     return 0;

@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/DescriptorLine.h"
 #include "host/LineSpec.h"
 #include "host/SocketLine.h"
 #include "tests/host/LineTestSupport.h"
@@ -139,6 +141,58 @@ TEST(LineSocketTest, UnixLineToAPathWhereNobodyListensSaysSo)
     auto line = host::OpenLine(*host::ParseLineSpec("unix:" + server.path, 0, problem), problem);
     EXPECT_EQ(line, nullptr);
     EXPECT_NE(problem.find("cannot connect to " + server.path + ": Connection refused"), std::string::npos) << problem;
+}
+
+int noDelayOf(int fd)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+    return value;
+}
+
+// A burst handed over in large writes may leave its tail in the socket for
+// more to come; once the program waits, the peer has every byte.
+TEST(LineSocketTest, TcpLineSendsTheTailOfABurstBeforeTheProgramWaits)
+{
+    Server server;
+    std::string problem;
+    auto line = host::OpenLine(*host::ParseLineSpec("tcp:127.0.0.1:" + std::to_string(server.port), 0, problem), problem);
+    ASSERT_TRUE(line) << problem;
+    int peer = server.accept();
+    std::string burst(3 * host::DescriptorLine::FlushThreshold + 123, 'x');
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        burst[i] = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(line->put(static_cast<uint8_t>(burst[i])));
+        line->flush(false);
+    }
+    line->flushBeforeWait();
+    EXPECT_EQ(line->pendingOutput(), 0u);
+    EXPECT_EQ(readBytes(peer, burst.size()), burst);
+    // A small write after the wait goes at once as well.
+    line->put('!');
+    line->flushBeforeWait();
+    EXPECT_EQ(readBytes(peer, 1), "!");
+    ::close(peer);
+}
+
+TEST(LineSocketTest, InheritedTcpConnectionGetsItsSegmentSettingBack)
+{
+    Server server;
+    int dialled = connectTo(server.port);
+    int accepted = server.accept();
+    ASSERT_EQ(noDelayOf(accepted), 0);
+    {
+        std::string problem;
+        auto line = host::OpenLine(*host::ParseLineSpec("fd:" + std::to_string(accepted), 0, problem), problem);
+        ASSERT_TRUE(line) << problem;
+        sendAll(*line, "ok");
+        line->flushBeforeWait();
+        EXPECT_EQ(readBytes(dialled, 2), "ok");
+    }
+    EXPECT_EQ(noDelayOf(accepted), 0) << "TCP_NODELAY not given back as it was";
+    ::close(dialled);
+    ::close(accepted);
 }
 
 TEST(LineSocketTest, ListeningLineTakesOneCallerOnlyWhileDtrIsUp)
