@@ -85,6 +85,7 @@ struct StreamRun {
     double cpuSeconds = 0;
     double systemSeconds = 0;   // of cpuSeconds, in the kernel
     long sleeps = -1;           // times the writer blocked (voluntary context switches), where known
+    double runnableSeconds = 0; // ready to run but waiting for a CPU, where known
     double megabytesPerSecond() const { return static_cast<double>(bytes) / seconds / 1e6; }
     double cpuPerMegabyte() const { return cpuSeconds / (static_cast<double>(bytes) / 1e6); }
     double systemShare() const { return 100 * systemSeconds / cpuSeconds; }
@@ -211,7 +212,8 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
         throw std::runtime_error("the screen did not come");
     StreamRun run;
     auto start = Clock::now();
-    double cpuBefore = ProcessCpuSeconds(door.pid());
+    // Run time to the nanosecond: a 1 MB screen takes a few clock ticks.
+    double cpuBefore = ProcessRunSeconds(door.pid());
     long sleepsBefore = ProcessWakes(door.pid());
     double systemBefore = ProcessSystemSeconds(door.pid());
     const std::string& early = door.caller().received();
@@ -223,7 +225,7 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
     if (!reader.readUntil([&](const std::string& data) { return end.seenIn(data); }, StreamWaitMs))
         throw std::runtime_error("the screen did not end");
     run.seconds = secondsSince(start);
-    run.cpuSeconds = ProcessCpuSeconds(door.pid()) - cpuBefore;
+    run.cpuSeconds = ProcessRunSeconds(door.pid()) - cpuBefore;
     run.systemSeconds = ProcessSystemSeconds(door.pid()) - systemBefore;
     run.sleeps = ProcessWakes(door.pid()) - sleepsBefore;
     run.bytes = end.position();
@@ -483,6 +485,34 @@ void measureFirstPageByLine()
     ReportBenchMedian("first page on TCP - on a pty, of the same round", difference, "ms");
 }
 
+// One display timed from the moment its first bytes reach the caller: the
+// caller reads from the RIP answer on, so that the door cannot have written
+// ahead into the socket's buffers before the clock starts.
+StreamRun screenFromItsFirstByte(const std::string& screen, Transport transport)
+{
+    DoorUnderTest door(transport, screenSetup(screen));
+    useDoorProgram(door);
+    startAndAnswerRip(door, false);
+    BulkReader reader(door.caller().fd(), screen.size());
+    reader.seed(door.caller().received());
+    MarkerWatch title(ScreenTitle), end(ScreenEnd);
+    if (!reader.readUntil([&](const std::string& data) { return title.seenIn(data); }, StreamWaitMs))
+        throw std::runtime_error("the screen did not come");
+    auto start = Clock::now();
+    double cpuBefore = ProcessRunSeconds(door.pid());
+    double runnableBefore = ProcessRunnableSeconds(door.pid());
+    if (!reader.readUntil([&](const std::string& data) { return end.seenIn(data); }, StreamWaitMs))
+        throw std::runtime_error("the screen did not end");
+    StreamRun run;
+    run.seconds = secondsSince(start);
+    run.cpuSeconds = ProcessRunSeconds(door.pid()) - cpuBefore;
+    run.runnableSeconds = ProcessRunnableSeconds(door.pid()) - runnableBefore;
+    run.bytes = end.position() - title.position();
+    door.caller().hangUp();
+    door.waitExit();
+    return run;
+}
+
 // A 1 MB screen shown on each line: its wall time from the first byte of
 // the screen to its end against the CPU the door used meanwhile. A burst
 // whose tail waits for the peer's acknowledgement takes longer than its CPU.
@@ -491,17 +521,21 @@ void measureScreenWallAgainstCpu()
     std::string screen = LargeScreen(NodeScreenBytes);
     screen.pop_back();
     for (Transport transport : {Transport::Pty, Transport::Tcp}) {
-        std::vector<double> wall, cpu, ratio;
+        std::vector<double> wall, cpu, ratio, asleep;
         for (int round = 0; round < LineFirstPageRounds; ++round) {
-            StreamRun run = doorDisplay(screen, transport, false);
+            StreamRun run = screenFromItsFirstByte(screen, transport);
             wall.push_back(1000 * run.seconds);
             cpu.push_back(1000 * run.cpuSeconds);
             ratio.push_back(run.seconds / run.cpuSeconds);
+            asleep.push_back(100 * (run.seconds - run.cpuSeconds - run.runnableSeconds) / run.cpuSeconds);
         }
         std::string line = transport == Transport::Tcp ? "TCP" : "a pty";
         ReportBenchMedian("1 MB screen to a caller on " + line + ": wall time", wall, "ms");
         ReportBenchMedian("1 MB screen to a caller on " + line + ": the door's CPU", cpu, "ms");
         ReportBenchMedian("1 MB screen to a caller on " + line + ": wall / CPU", ratio, "ratio");
+        // Wall time less CPU less the time the door was ready but found no
+        // CPU free: what it spent waiting for its line.
+        ReportBenchMedian("1 MB screen to a caller on " + line + ": the door asleep", asleep, "% of its CPU");
     }
 }
 
