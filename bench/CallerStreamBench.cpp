@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -208,7 +209,15 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
     if (doorCpu >= 0)
         door.beforeExec([doorCpu] { stayOnCpu(doorCpu); });
     startAndAnswerRip(door, sysopTerminal);
-    if (!door.waitForCaller(ScreenTitle))
+    // Read by the bulk reader from the RIP answer on: on TCP the door could
+    // otherwise write megabytes ahead into the socket's buffers before the
+    // clock starts, and the bytes counted would not be the CPU's.
+    BulkReader reader(door.caller().fd(), screen.size());
+    reader.seed(door.caller().received());
+    if (sysopTerminal)
+        reader.alsoRead(&door.sysop());
+    MarkerWatch title(ScreenTitle), end(ScreenEnd);
+    if (!reader.readUntil([&](const std::string& data) { return title.seenIn(data); }, StreamWaitMs))
         throw std::runtime_error("the screen did not come");
     StreamRun run;
     auto start = Clock::now();
@@ -216,20 +225,14 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
     double cpuBefore = ProcessRunSeconds(door.pid());
     long sleepsBefore = ProcessWakes(door.pid());
     double systemBefore = ProcessSystemSeconds(door.pid());
-    const std::string& early = door.caller().received();
-    BulkReader reader(door.caller().fd(), screen.size());
-    reader.seed(std::string_view(early).substr(early.find(ScreenTitle)));
-    if (sysopTerminal)
-        reader.alsoRead(&door.sysop());
-    MarkerWatch end(ScreenEnd);
     if (!reader.readUntil([&](const std::string& data) { return end.seenIn(data); }, StreamWaitMs))
         throw std::runtime_error("the screen did not end");
     run.seconds = secondsSince(start);
     run.cpuSeconds = ProcessRunSeconds(door.pid()) - cpuBefore;
     run.systemSeconds = ProcessSystemSeconds(door.pid()) - systemBefore;
     run.sleeps = ProcessWakes(door.pid()) - sleepsBefore;
-    run.bytes = end.position();
-    checkSameBytes(std::string_view(reader.data()).substr(0, end.position() + ScreenEnd.size()),
+    run.bytes = end.position() - title.position();
+    checkSameBytes(std::string_view(reader.data()).substr(title.position(), run.bytes + ScreenEnd.size()),
                    screen.substr(0, screen.find(ScreenEnd) + ScreenEnd.size()), "the door");
     door.caller().hangUp();
     door.waitExit();
@@ -666,6 +669,56 @@ IdleSample sampleIdle(const std::vector<pid_t>& pids, const std::vector<PeerEnd*
     return {100 * cpu / seconds, 1e6 * cpu / static_cast<double>(std::max(after.second - before.second, 1L))};
 }
 
+// A process's proportional set size (its private pages, and its share of
+// those it shares), in kB.
+double pssKilobytes(pid_t pid)
+{
+    std::FILE* rollup = std::fopen(("/proc/" + std::to_string(pid) + "/smaps_rollup").c_str(), "r");
+    if (!rollup)
+        return 0;
+    char line[256];
+    double kilobytes = 0;
+    while (std::fgets(line, sizeof line, rollup))
+        if (std::sscanf(line, "Pss: %lf kB", &kilobytes) == 1)
+            break;
+    std::fclose(rollup);
+    return kilobytes;
+}
+
+std::vector<double> pssOf(const std::vector<pid_t>& pids)
+{
+    std::vector<double> sizes;
+    for (pid_t pid : pids)
+        sizes.push_back(pssKilobytes(pid));
+    return sizes;
+}
+
+// NodeCount cats at once, each waiting to read from a pty of its own: the
+// memory of the smallest program that holds a caller's line open.
+std::vector<double> idleCatsPss()
+{
+    std::vector<std::unique_ptr<testing_support::TestPty>> ptys;
+    std::vector<pid_t> cats;
+    for (int i = 0; i < NodeCount; ++i) {
+        ptys.push_back(std::make_unique<testing_support::TestPty>());
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(ptys.back()->slave(), 0);
+            ::dup2(ptys.back()->slave(), 1);
+            ::execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        cats.push_back(child);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<double> sizes = pssOf(cats);
+    for (pid_t cat : cats) {
+        ::kill(cat, SIGTERM);
+        ::waitpid(cat, nullptr, 0);
+    }
+    return sizes;
+}
+
 // NodeCount lean idle waiters at once, each on a pty of its own.
 IdleSample leanNodesIdle()
 {
@@ -730,6 +783,7 @@ void measureNodes()
     for (auto& door : doors)
         pids.push_back(door->pid());
     IdleSample idle = sampleIdle(pids, callers);
+    std::vector<double> doorPss = pssOf(pids);
     for (PeerEnd* caller : callers)
         caller->hangUp();
     for (auto& door : doors)
@@ -757,6 +811,9 @@ void measureNodes()
                       "ratio");
     ReportBenchResult(nodes + " nodes at the pulsing prompt: CPU a wake", idle.cpuPerWake, "us");
     ReportBenchMedian(leanWaits + ": CPU a wake", leanPerWake, "us");
+    std::vector<double> catPss = idleCatsPss();
+    ReportBenchMedian(nodes + " nodes at the pulsing prompt: memory (PSS) a door", doorPss, "kB");
+    ReportBenchMedian(nodes + " cats waiting on a pty each: memory (PSS) a cat", catPss, "kB");
 }
 
 // Starts the door under callgrind, counting only inside the function
