@@ -831,16 +831,21 @@ void startUnderCallgrind(DoorUnderTest& door, const std::string& counted, const 
 // One display of a 1 MB screen to a caller on a pty under callgrind,
 // counted only inside the file display: its instructions per byte, by
 // function, for bench/profile-byte.
-void profileOneByte(const std::string& output)
+void profileOneByte(const std::string& output, bool utf8 = false)
 {
     std::string screen = LargeScreen(NodeScreenBytes);
     screen.pop_back();
     DoorUnderTest door(Transport::Pty, screenSetup(screen));
+    useDoorProgram(door);
+    if (utf8)
+        door.setEnvironment("KESTRIVA_COM1_UTF8", "1");
     startUnderCallgrind(door, "DoorShowFile", output);
     if (!door.waitForCaller(ScreenEnd, 0, StreamWaitMs))
         throw std::runtime_error("the screen did not end");
     const std::string& received = door.caller().received();
     std::size_t bytes = received.find(ScreenEnd) - received.find(ScreenTitle);
+    if (utf8)   // the screen's bytes, not their longer UTF-8 forms
+        bytes = screen.find(ScreenEnd) - screen.find(ScreenTitle);
     door.caller().hangUp();
     door.waitExit(60000);
     std::printf("%zu\n", bytes);   // the bytes shown, for bench/profile-byte
@@ -896,7 +901,7 @@ void compareWith(const std::string& other, int rounds, int doorCpu = -1, int rea
 
 // With arguments, only the parts named: display, firstpage, lines, nodes
 // (after "--door=PATH", with another build's door); or
-// "profile FILE", "profile-idle FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
+// "profile FILE", "profile-utf8 FILE", "profile-idle FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
 // READER-CPU]", which are not part of the table.
 int main(int argc, char** argv)
 {
@@ -907,6 +912,10 @@ int main(int argc, char** argv)
     }
     if (parts.size() == 2 && parts[0] == "profile") {
         profileOneByte(parts[1]);
+        return 0;
+    }
+    if (parts.size() == 2 && parts[0] == "profile-utf8") {   // the same on a line that speaks UTF-8
+        profileOneByte(parts[1], true);
         return 0;
     }
     if (parts.size() == 2 && parts[0] == "profile-idle") {

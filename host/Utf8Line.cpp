@@ -108,11 +108,16 @@ bool Utf8Line::handOverPending()
 
 bool Utf8Line::send(uint8_t byte)
 {
-    if (!handOverPending())
+    if (pendingTaken_ != pending_.length && !handOverPending())
         return false;
     pending_ = encode(byte);
-    pendingTaken_ = 0;
-    if (!handOverPending())
+    // Handed over here, as handOverPending would: the common case is one
+    // byte or three that the wrapped line takes at once.
+    uint8_t taken = 0;
+    while (taken < pending_.length && inner_->put(pending_.bytes[taken]))
+        ++taken;
+    pendingTaken_ = taken;
+    if (taken != pending_.length)
         announceNews();   // the rest goes at the next flush
     return true;
 }
