@@ -86,6 +86,19 @@ double ProcessRunSeconds(int pid)
     return total;
 }
 
+double ProcessRunnableSeconds(int pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(thread.path() / "schedstat");
+        long long running = 0, waiting = 0;
+        if (schedstat >> running >> waiting)
+            total += static_cast<double>(waiting) / 1e9;
+    }
+    return total;
+}
+
 long ProcessWakes(int pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -16,6 +16,9 @@ double ProcessSystemSeconds(int pid);
 // The time a process's threads have run so far, to the nanosecond (the
 // scheduler's own count, of which the CPU seconds above are clock ticks).
 double ProcessRunSeconds(int pid);
+// Time its threads were ready to run but waited for a CPU (the machine's
+// load, not the program's waits), in seconds.
+double ProcessRunnableSeconds(int pid);
 // Sleeps a process's main thread has ended so far (voluntary context
 // switches): its wakes.
 long ProcessWakes(int pid);

@@ -8,8 +8,11 @@
 //   far the door's runs lie from their median;
 // - exec to the first complete page for a caller that answers the RIP query
 //   and for one that does not;
-// - two hundred nodes at once: the time for all of them to show a 1 MB
-//   screen against two hundred cats of it, and the CPU all of them use at
+// - a 1 MB screen to a caller on TCP and on a pty: its wall time against the
+//   door's CPU time, and exec to the first complete page on either line;
+// - two hundred nodes at once, each read by a thread of its own: the time
+//   for all of them to show a 1 MB screen against two hundred cats of it
+//   (read the same way), and the CPU all of them use at
 //   the pulsing prompt against two hundred lean models of an idle door's
 //   wait (bench/LeanIdleWait.h, the floor), sampled before and after them.
 // The runs of door, cat and floor alternate; each figure is their median.
@@ -27,12 +30,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchReport.h"
@@ -53,6 +58,7 @@ constexpr int PtyRounds = 20;
 constexpr int TerminalEvery = 4;
 constexpr int TcpRounds = 7;
 constexpr int FirstPageRounds = 5;
+constexpr int LineFirstPageRounds = 9;
 constexpr int NodeCount = 200;
 constexpr std::size_t NodeScreenBytes = 1024 * 1024;
 constexpr int NodeCpuSampleMs = 5000;
@@ -62,6 +68,16 @@ constexpr std::size_t ReadBytes = 1024 * 1024;
 constexpr int SocketBufferBytes = 4 * 1024 * 1024;
 constexpr std::string_view RipAnswer = "RIPSCRIP015400";
 
+// The door the parts run ("--door=PATH" names another build's); this
+// build's when empty.
+std::string doorProgram;
+
+void useDoorProgram(DoorUnderTest& door)
+{
+    if (!doorProgram.empty())
+        door.setProgram(doorProgram);
+}
+
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct StreamRun {
@@ -70,6 +86,7 @@ struct StreamRun {
     double cpuSeconds = 0;
     double systemSeconds = 0;   // of cpuSeconds, in the kernel
     long sleeps = -1;           // times the writer blocked (voluntary context switches), where known
+    double runnableSeconds = 0; // ready to run but waiting for a CPU, where known
     double megabytesPerSecond() const { return static_cast<double>(bytes) / seconds / 1e6; }
     double cpuPerMegabyte() const { return cpuSeconds / (static_cast<double>(bytes) / 1e6); }
     double systemShare() const { return 100 * systemSeconds / cpuSeconds; }
@@ -186,32 +203,36 @@ StreamRun doorDisplay(const std::string& screen, Transport transport, bool sysop
                       const std::string& program = {}, int doorCpu = -1)
 {
     DoorUnderTest door(transport, screenSetup(screen));
+    useDoorProgram(door);
     if (!program.empty())
         door.setProgram(program);
     if (doorCpu >= 0)
         door.beforeExec([doorCpu] { stayOnCpu(doorCpu); });
     startAndAnswerRip(door, sysopTerminal);
-    if (!door.waitForCaller(ScreenTitle))
+    // Read by the bulk reader from the RIP answer on: on TCP the door could
+    // otherwise write megabytes ahead into the socket's buffers before the
+    // clock starts, and the bytes counted would not be the CPU's.
+    BulkReader reader(door.caller().fd(), screen.size());
+    reader.seed(door.caller().received());
+    if (sysopTerminal)
+        reader.alsoRead(&door.sysop());
+    MarkerWatch title(ScreenTitle), end(ScreenEnd);
+    if (!reader.readUntil([&](const std::string& data) { return title.seenIn(data); }, StreamWaitMs))
         throw std::runtime_error("the screen did not come");
     StreamRun run;
     auto start = Clock::now();
-    double cpuBefore = ProcessCpuSeconds(door.pid());
+    // Run time to the nanosecond: a 1 MB screen takes a few clock ticks.
+    double cpuBefore = ProcessRunSeconds(door.pid());
     long sleepsBefore = ProcessWakes(door.pid());
     double systemBefore = ProcessSystemSeconds(door.pid());
-    const std::string& early = door.caller().received();
-    BulkReader reader(door.caller().fd(), screen.size());
-    reader.seed(std::string_view(early).substr(early.find(ScreenTitle)));
-    if (sysopTerminal)
-        reader.alsoRead(&door.sysop());
-    MarkerWatch end(ScreenEnd);
     if (!reader.readUntil([&](const std::string& data) { return end.seenIn(data); }, StreamWaitMs))
         throw std::runtime_error("the screen did not end");
     run.seconds = secondsSince(start);
-    run.cpuSeconds = ProcessCpuSeconds(door.pid()) - cpuBefore;
+    run.cpuSeconds = ProcessRunSeconds(door.pid()) - cpuBefore;
     run.systemSeconds = ProcessSystemSeconds(door.pid()) - systemBefore;
     run.sleeps = ProcessWakes(door.pid()) - sleepsBefore;
-    run.bytes = end.position();
-    checkSameBytes(std::string_view(reader.data()).substr(0, end.position() + ScreenEnd.size()),
+    run.bytes = end.position() - title.position();
+    checkSameBytes(std::string_view(reader.data()).substr(title.position(), run.bytes + ScreenEnd.size()),
                    screen.substr(0, screen.find(ScreenEnd) + ScreenEnd.size()), "the door");
     door.caller().hangUp();
     door.waitExit();
@@ -424,9 +445,10 @@ void measureDisplays()
     ::unlink(path.c_str());
 }
 
-double secondsToFirstPage(bool answersRip)
+double secondsToFirstPage(bool answersRip, Transport transport = Transport::Pty)
 {
-    DoorUnderTest door(Transport::Pty, StandardSetup());
+    DoorUnderTest door(transport, StandardSetup());
+    useDoorProgram(door);
     auto start = Clock::now();
     if (!door.start() || !door.waitForCaller(RipQuery))
         throw std::runtime_error("the door did not start");
@@ -449,6 +471,75 @@ void measureFirstPages()
     }
     ReportBenchResult("exec to first complete page, caller answers the RIP query", Median(answering), "s");
     ReportBenchResult("exec to first complete page, silent caller", Median(silent), "s");
+}
+
+// The same first page to a caller on TCP and on a pty, alternated: what
+// the line adds (a tail held back at the end of a burst shows here).
+void measureFirstPageByLine()
+{
+    std::vector<double> pty, tcp, difference;
+    for (int round = 0; round < LineFirstPageRounds; ++round) {
+        pty.push_back(1000 * secondsToFirstPage(true, Transport::Pty));
+        tcp.push_back(1000 * secondsToFirstPage(true, Transport::Tcp));
+        difference.push_back(tcp.back() - pty.back());
+    }
+    ReportBenchMedian("exec to first complete page on a pty, caller answers the RIP query", pty, "ms");
+    ReportBenchMedian("exec to first complete page on TCP, caller answers the RIP query", tcp, "ms");
+    ReportBenchMedian("first page on TCP - on a pty, of the same round", difference, "ms");
+}
+
+// One display timed from the moment its first bytes reach the caller: the
+// caller reads from the RIP answer on, so that the door cannot have written
+// ahead into the socket's buffers before the clock starts.
+StreamRun screenFromItsFirstByte(const std::string& screen, Transport transport)
+{
+    DoorUnderTest door(transport, screenSetup(screen));
+    useDoorProgram(door);
+    startAndAnswerRip(door, false);
+    BulkReader reader(door.caller().fd(), screen.size());
+    reader.seed(door.caller().received());
+    MarkerWatch title(ScreenTitle), end(ScreenEnd);
+    if (!reader.readUntil([&](const std::string& data) { return title.seenIn(data); }, StreamWaitMs))
+        throw std::runtime_error("the screen did not come");
+    auto start = Clock::now();
+    double cpuBefore = ProcessRunSeconds(door.pid());
+    double runnableBefore = ProcessRunnableSeconds(door.pid());
+    if (!reader.readUntil([&](const std::string& data) { return end.seenIn(data); }, StreamWaitMs))
+        throw std::runtime_error("the screen did not end");
+    StreamRun run;
+    run.seconds = secondsSince(start);
+    run.cpuSeconds = ProcessRunSeconds(door.pid()) - cpuBefore;
+    run.runnableSeconds = ProcessRunnableSeconds(door.pid()) - runnableBefore;
+    run.bytes = end.position() - title.position();
+    door.caller().hangUp();
+    door.waitExit();
+    return run;
+}
+
+// A 1 MB screen shown on each line: its wall time from the first byte of
+// the screen to its end against the CPU the door used meanwhile. A burst
+// whose tail waits for the peer's acknowledgement takes longer than its CPU.
+void measureScreenWallAgainstCpu()
+{
+    std::string screen = LargeScreen(NodeScreenBytes);
+    screen.pop_back();
+    for (Transport transport : {Transport::Pty, Transport::Tcp}) {
+        std::vector<double> wall, cpu, ratio, asleep;
+        for (int round = 0; round < LineFirstPageRounds; ++round) {
+            StreamRun run = screenFromItsFirstByte(screen, transport);
+            wall.push_back(1000 * run.seconds);
+            cpu.push_back(1000 * run.cpuSeconds);
+            ratio.push_back(run.seconds / run.cpuSeconds);
+            asleep.push_back(100 * (run.seconds - run.cpuSeconds - run.runnableSeconds) / run.cpuSeconds);
+        }
+        std::string line = transport == Transport::Tcp ? "TCP" : "a pty";
+        ReportBenchMedian("1 MB screen to a caller on " + line + ": wall time", wall, "ms");
+        ReportBenchMedian("1 MB screen to a caller on " + line + ": the door's CPU", cpu, "ms");
+        ReportBenchMedian("1 MB screen to a caller on " + line + ": wall / CPU", ratio, "ratio");
+        // Wall time less CPU less the time the door was ready but found no
+        // CPU free: what it spent waiting for its line.
+        ReportBenchMedian("1 MB screen to a caller on " + line + ": the door asleep", asleep, "% of its CPU");
+    }
 }
 
 // Reads every end until done holds for each (or the time is up), reading
@@ -485,6 +576,33 @@ bool pumpAll(const std::vector<PeerEnd*>& ends, const std::function<bool(int)>& 
     return true;
 }
 
+// Reads every end on a thread of its own until done holds for it (or the
+// time is up): no end waits for another's reader, as the nodes of a real
+// machine do not. done(i) is asked only on end i's thread.
+bool pumpEachOnItsOwn(const std::vector<PeerEnd*>& ends, const std::function<bool(int)>& done, int ms)
+{
+    std::vector<char> finished(ends.size(), 0);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        readers.emplace_back([&, i] {
+            auto start = Clock::now();
+            int index = static_cast<int>(i);
+            ends[i]->pump();
+            while (!done(index)) {
+                if (secondsSince(start) * 1000 > ms)
+                    return;
+                pollfd entry{ends[i]->fd(), POLLIN, 0};
+                if (::poll(&entry, 1, 20) > 0)
+                    ends[i]->pump();
+            }
+            finished[i] = 1;
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    return std::all_of(finished.begin(), finished.end(), [](char f) { return f != 0; });
+}
+
 // NodeCount cats of the screen at once, each to a pty of its own: from the
 // first start to the last byte.
 double secondsForAllCats(const std::string& screen)
@@ -513,7 +631,7 @@ double secondsForAllCats(const std::string& screen)
     std::vector<PeerEnd*> ends;
     for (auto& reader : readers)
         ends.push_back(reader.get());
-    bool all = pumpAll(ends, [&](int i) { return ends[i]->received().size() >= screen.size(); }, StreamWaitMs);
+    bool all = pumpEachOnItsOwn(ends, [&](int i) { return ends[i]->received().size() >= screen.size(); }, StreamWaitMs);
     double seconds = secondsSince(start);
     for (pid_t child : children)
         ::waitpid(child, nullptr, 0);
@@ -551,6 +669,56 @@ IdleSample sampleIdle(const std::vector<pid_t>& pids, const std::vector<PeerEnd*
     return {100 * cpu / seconds, 1e6 * cpu / static_cast<double>(std::max(after.second - before.second, 1L))};
 }
 
+// A process's proportional set size (its private pages, and its share of
+// those it shares), in kB.
+double pssKilobytes(pid_t pid)
+{
+    std::FILE* rollup = std::fopen(("/proc/" + std::to_string(pid) + "/smaps_rollup").c_str(), "r");
+    if (!rollup)
+        return 0;
+    char line[256];
+    double kilobytes = 0;
+    while (std::fgets(line, sizeof line, rollup))
+        if (std::sscanf(line, "Pss: %lf kB", &kilobytes) == 1)
+            break;
+    std::fclose(rollup);
+    return kilobytes;
+}
+
+std::vector<double> pssOf(const std::vector<pid_t>& pids)
+{
+    std::vector<double> sizes;
+    for (pid_t pid : pids)
+        sizes.push_back(pssKilobytes(pid));
+    return sizes;
+}
+
+// NodeCount cats at once, each waiting to read from a pty of its own: the
+// memory of the smallest program that holds a caller's line open.
+std::vector<double> idleCatsPss()
+{
+    std::vector<std::unique_ptr<testing_support::TestPty>> ptys;
+    std::vector<pid_t> cats;
+    for (int i = 0; i < NodeCount; ++i) {
+        ptys.push_back(std::make_unique<testing_support::TestPty>());
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(ptys.back()->slave(), 0);
+            ::dup2(ptys.back()->slave(), 1);
+            ::execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        cats.push_back(child);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<double> sizes = pssOf(cats);
+    for (pid_t cat : cats) {
+        ::kill(cat, SIGTERM);
+        ::waitpid(cat, nullptr, 0);
+    }
+    return sizes;
+}
+
 // NodeCount lean idle waiters at once, each on a pty of its own.
 IdleSample leanNodesIdle()
 {
@@ -578,6 +746,7 @@ void measureNodes()
     std::vector<PeerEnd*> callers;
     for (int i = 0; i < NodeCount; ++i) {
         doors.push_back(std::make_unique<DoorUnderTest>(Transport::Pty, setup));
+        useDoorProgram(*doors.back());
         doors.back()->launch();
         callers.push_back(&doors.back()->caller());
     }
@@ -594,16 +763,19 @@ void measureNodes()
     std::vector<MarkerWatch> ends(doors.size(), MarkerWatch(ScreenEnd));
     for (PeerEnd* caller : callers)
         caller->type(RipAnswer);
-    std::optional<Clock::time_point> firstTitle;
+    std::vector<std::optional<Clock::time_point>> titles(doors.size());
     auto shown = [&](int i) {
         const std::string& received = callers[i]->received();
-        if (!firstTitle && received.find(ScreenTitle) != std::string::npos)
-            firstTitle = Clock::now();
+        if (!titles[i] && received.find(ScreenTitle) != std::string::npos)
+            titles[i] = Clock::now();
         return ends[i].seenIn(received);
     };
-    if (!pumpAll(callers, shown, StreamWaitMs) || !firstTitle)
+    if (!pumpEachOnItsOwn(callers, shown, StreamWaitMs))
         throw std::runtime_error("a node did not show its screen");
-    double doorSeconds = secondsSince(*firstTitle);
+    Clock::time_point firstTitle = Clock::now();
+    for (const auto& title : titles)
+        firstTitle = std::min(firstTitle, title.value_or(firstTitle));
+    double doorSeconds = secondsSince(firstTitle);
 
     if (!pumpAll(callers, sees(Prompt), DefaultWaitMs))
         throw std::runtime_error("a node did not reach its prompt");
@@ -611,6 +783,7 @@ void measureNodes()
     for (auto& door : doors)
         pids.push_back(door->pid());
     IdleSample idle = sampleIdle(pids, callers);
+    std::vector<double> doorPss = pssOf(pids);
     for (PeerEnd* caller : callers)
         caller->hangUp();
     for (auto& door : doors)
@@ -638,6 +811,9 @@ void measureNodes()
                       "ratio");
     ReportBenchResult(nodes + " nodes at the pulsing prompt: CPU a wake", idle.cpuPerWake, "us");
     ReportBenchMedian(leanWaits + ": CPU a wake", leanPerWake, "us");
+    std::vector<double> catPss = idleCatsPss();
+    ReportBenchMedian(nodes + " nodes at the pulsing prompt: memory (PSS) a door", doorPss, "kB");
+    ReportBenchMedian(nodes + " cats waiting on a pty each: memory (PSS) a cat", catPss, "kB");
 }
 
 // Starts the door under callgrind, counting only inside the function
@@ -655,16 +831,21 @@ void startUnderCallgrind(DoorUnderTest& door, const std::string& counted, const 
 // One display of a 1 MB screen to a caller on a pty under callgrind,
 // counted only inside the file display: its instructions per byte, by
 // function, for bench/profile-byte.
-void profileOneByte(const std::string& output)
+void profileOneByte(const std::string& output, bool utf8 = false)
 {
     std::string screen = LargeScreen(NodeScreenBytes);
     screen.pop_back();
     DoorUnderTest door(Transport::Pty, screenSetup(screen));
+    useDoorProgram(door);
+    if (utf8)
+        door.setEnvironment("KESTRIVA_COM1_UTF8", "1");
     startUnderCallgrind(door, "DoorShowFile", output);
     if (!door.waitForCaller(ScreenEnd, 0, StreamWaitMs))
         throw std::runtime_error("the screen did not end");
     const std::string& received = door.caller().received();
     std::size_t bytes = received.find(ScreenEnd) - received.find(ScreenTitle);
+    if (utf8)   // the screen's bytes, not their longer UTF-8 forms
+        bytes = screen.find(ScreenEnd) - screen.find(ScreenTitle);
     door.caller().hangUp();
     door.waitExit(60000);
     std::printf("%zu\n", bytes);   // the bytes shown, for bench/profile-byte
@@ -718,14 +899,23 @@ void compareWith(const std::string& other, int rounds, int doorCpu = -1, int rea
 
 } // namespace
 
-// With arguments, only the parts named: display, firstpage, nodes; or
-// "profile FILE", "profile-idle FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
+// With arguments, only the parts named: display, firstpage, lines, nodes
+// (after "--door=PATH", with another build's door); or
+// "profile FILE", "profile-utf8 FILE", "profile-idle FILE", "floor-once" or "compare OTHER-KESTRIVA ROUNDS [DOOR-CPU
 // READER-CPU]", which are not part of the table.
 int main(int argc, char** argv)
 {
     std::vector<std::string> parts(argv + 1, argv + argc);
+    if (!parts.empty() && parts[0].rfind("--door=", 0) == 0) {
+        doorProgram = parts[0].substr(7);
+        parts.erase(parts.begin());
+    }
     if (parts.size() == 2 && parts[0] == "profile") {
         profileOneByte(parts[1]);
+        return 0;
+    }
+    if (parts.size() == 2 && parts[0] == "profile-utf8") {   // the same on a line that speaks UTF-8
+        profileOneByte(parts[1], true);
         return 0;
     }
     if (parts.size() == 2 && parts[0] == "profile-idle") {
@@ -750,6 +940,10 @@ int main(int argc, char** argv)
         measureDisplays();
     if (wanted("firstpage"))
         measureFirstPages();
+    if (wanted("lines")) {
+        measureFirstPageByLine();
+        measureScreenWallAgainstCpu();
+    }
     if (wanted("nodes"))
         measureNodes();
     return 0;

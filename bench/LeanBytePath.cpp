@@ -168,7 +168,8 @@ void deliverInterrupts()
     }
 }
 
-uint8_t inPort(uint16_t port)
+// The four register accesses are inline, as a fast model of the work has them.
+[[gnu::always_inline]] inline uint8_t inPort(uint16_t port)
 {
     uint8_t value;
     if (port >= ComBase && port < ComBase + 8)
@@ -181,7 +182,7 @@ uint8_t inPort(uint16_t port)
     return value;
 }
 
-void outPort(uint16_t port, uint8_t value)
+[[gnu::always_inline]] inline void outPort(uint16_t port, uint8_t value)
 {
     if (port >= ComBase && port < ComBase + 8)
         chip.write(static_cast<uint16_t>(port - ComBase), value);
@@ -210,8 +211,14 @@ struct Port {
 Port port;
 
 uint16_t advance(uint16_t index) { return static_cast<uint16_t>((index + 1) % RingSize); }
-uint8_t in(uint16_t offset) { return inPort(static_cast<uint16_t>(port.base + offset)); }
-void out(uint16_t offset, uint8_t value) { outPort(static_cast<uint16_t>(port.base + offset), value); }
+[[gnu::always_inline]] inline uint8_t in(uint16_t offset)
+{
+    return inPort(static_cast<uint16_t>(port.base + offset));
+}
+[[gnu::always_inline]] inline void out(uint16_t offset, uint8_t value)
+{
+    outPort(static_cast<uint16_t>(port.base + offset), value);
+}
 
 void handler()
 {

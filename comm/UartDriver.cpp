@@ -56,13 +56,10 @@ uint8_t irqOf(uint8_t port) { return UartPortTable[port - 1].Irq; }
 bool openPort(uint8_t port) { return validPort(port) && record(port).Open; }
 
 // Inline at every use: each is a step of one byte's path.
-[[gnu::always_inline]] inline uint8_t in(uint16_t base, uint16_t offset)
-{
-    return pc::InPort(static_cast<uint16_t>(base + offset));
-}
+[[gnu::always_inline]] inline uint8_t in(uint16_t base, uint16_t offset) { return pc::InPortAt(base, offset); }
 [[gnu::always_inline]] inline void out(uint16_t base, uint16_t offset, uint8_t value)
 {
-    pc::OutPort(static_cast<uint16_t>(base + offset), value);
+    pc::OutPortAt(base, offset, value);
 }
 
 void clearPendingConditions(uint16_t base)

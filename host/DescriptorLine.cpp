@@ -1,6 +1,8 @@
 #include "host/DescriptorLine.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,6 +45,22 @@ bool isSocket(int fd)
     return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+bool isTcpSocket(int fd)
+{
+    int protocol = 0;
+    socklen_t length = sizeof protocol;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &length) == 0 && protocol == IPPROTO_TCP;
+}
+
+int noDelay(int fd)
+{
+    int value = 0;
+    socklen_t length = sizeof value;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length) == 0 ? value : -1;
+}
+
+void setNoDelay(int fd, int value) { ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value); }
+
 // A pipe whose reader went away must end the connection, not the program.
 void ignoreBrokenPipes()
 {
@@ -80,6 +98,8 @@ void DescriptorLine::adopt(int inputFd, int outputFd, bool owned)
     savedInputFlags_ = makeNonBlocking(inputFd);
     savedOutputFlags_ = outputFd == inputFd ? savedInputFlags_ : makeNonBlocking(outputFd);
     outputIsSocket_ = isSocket(outputFd);
+    if (outputIsSocket_ && isTcpSocket(outputFd))
+        startTcp();
     struct stat info {};
     if (::fstat(inputFd, &info) == 0) {
         inputDevice_ = info.st_dev;
@@ -88,6 +108,33 @@ void DescriptorLine::adopt(int inputFd, int outputFd, bool owned)
     if (!outputIsSocket_)
         ignoreBrokenPipes();
     controllingTerminal_ = isControllingTerminalOf(inputFd);
+}
+
+// Each write goes out at once, but those of a burst say that more follows:
+// the socket then sends full segments, and the tail of the burst goes when
+// the program waits (flushBeforeWait), not after the peer's delayed
+// acknowledgement as the Nagle algorithm would send it.
+void DescriptorLine::startTcp()
+{
+    outputIsTcp_ = true;
+    savedNoDelay_ = noDelay(output_);
+    if (savedNoDelay_ == 0)
+        setNoDelay(output_, 1);
+}
+
+void DescriptorLine::restoreTcp()
+{
+    if (outputIsTcp_ && savedNoDelay_ == 0)
+        setNoDelay(output_, 0);
+}
+
+void DescriptorLine::pushTail()
+{
+    if (!tailHeld_)
+        return;
+    tailHeld_ = false;
+    if (output_ >= 0 && !gone_)
+        setNoDelay(output_, 1);   // sends what the socket holds
 }
 
 bool DescriptorLine::stillTheSameFile(int fd) const
@@ -111,6 +158,8 @@ void DescriptorLine::restoreDescriptors()
             ::fcntl(input_, F_SETFL, savedInputFlags_);
         if (output_ != input_ && savedOutputFlags_ >= 0)
             ::fcntl(output_, F_SETFL, savedOutputFlags_);
+        pushTail();
+        restoreTcp();
     }
     input_ = output_ = -1;
 }
@@ -225,15 +274,17 @@ bool DescriptorLine::send(uint8_t byte)
 
 std::size_t DescriptorLine::pendingOutput() const { return batch_.size() - roomLeft() - written_; }
 
-bool DescriptorLine::writeSome()
+bool DescriptorLine::writeSome(bool more)
 {
     if (output_ < 0 || gone_)
         return false;
     const uint8_t* start = batch_.data() + written_;
     std::size_t length = pendingOutput();
-    ssize_t count = outputIsSocket_ ? ::send(output_, start, length, MSG_NOSIGNAL | MSG_DONTWAIT)
+    more = more && outputIsTcp_;
+    ssize_t count = outputIsSocket_ ? ::send(output_, start, length, MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0))
                                     : ::write(output_, start, length);
     if (count > 0) {
+        tailHeld_ = more;   // a write without more sends all the socket holds
         written_ += static_cast<std::size_t>(count);
         if (written_ == batch_.size()) {
             batch_.clear();
@@ -255,13 +306,28 @@ void DescriptorLine::flush(bool force)
     std::size_t pending = pendingOutput();
     if (pending == 0)
         return;
-    bool due = force || pending >= FlushThreshold || Clock::now() - oldestQueued_ >= FlushAge;
-    if (!due)
-        return;
-    while (pendingOutput() > 0 && writeSome()) {
+    bool large = pending >= FlushThreshold;
+    bool due = force || large || Clock::now() - oldestQueued_ >= FlushAge;
+    if (due)
+        writePending(large);
+}
+
+// A large batch is part of a burst: more follows. A small one that is due
+// (old, or forced) goes out whole.
+void DescriptorLine::writePending(bool more)
+{
+    while (pendingOutput() > 0 && writeSome(more)) {
     }
     if (pendingOutput() > 0)
         oldestQueued_ = Clock::now() - FlushAge;   // still due at the next chance
+}
+
+void DescriptorLine::flushBeforeWait()
+{
+    settleRoom();
+    if (pendingOutput() > 0)
+        writePending(false);
+    pushTail();
 }
 
 void DescriptorLine::waitWritable(int ms)
@@ -277,7 +343,7 @@ void DescriptorLine::drain(int ms)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        flush(true);
+        flushBeforeWait();
         if (pendingOutput() == 0 || gone_ || output_ < 0)
             return;
         // Given up at the deadline, and at once on a signal.

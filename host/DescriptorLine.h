@@ -24,6 +24,7 @@ public:
     std::size_t receive(uint8_t* into, std::size_t room) override;
     bool send(uint8_t byte) override;
     void flush(bool force) override;
+    void flushBeforeWait() override;
     std::size_t pendingOutput() const override;
     void waitWritable(int ms) override;
     void drain(int ms) override;
@@ -71,12 +72,22 @@ private:
     void settleRoom();
     void openRoomToThreshold();
     void startBatch();
-    bool writeSome();   // false when the host takes nothing now
+    // false when the host takes nothing now; with more, a TCP socket may
+    // hold a short tail back for the bytes that follow
+    bool writeSome(bool more);
+    void writePending(bool more);
+    // A TCP socket sends what writes with more left in it.
+    void pushTail();
+    void startTcp();
+    void restoreTcp();
     void restoreDescriptors();
     bool stillTheSameFile(int fd) const;
 
     bool owned_ = false;
     bool outputIsSocket_ = false;
+    bool outputIsTcp_ = false;
+    int savedNoDelay_ = -1;      // TCP_NODELAY as the descriptor came
+    bool tailHeld_ = false;      // a write with more left a tail the socket may hold
     int savedInputFlags_ = -1;
     int savedOutputFlags_ = -1;
     dev_t inputDevice_ = 0;      // which file the borrowed descriptor was

@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view TelnetPrefix = "telnet+";
 constexpr std::string_view ConnectPrefix = "tcp:";
 constexpr std::string_view ListenPrefix = "listen:";
+constexpr std::string_view UnixPrefix = "unix:";
 constexpr std::string_view DescriptorPrefix = "fd:";
 constexpr std::string_view DefaultListenHost = "127.0.0.1";
 
@@ -58,9 +59,9 @@ std::optional<LineSpec> ParseLineSpec(std::string_view setting, int portIndex, s
     if (startsWith(rest, TelnetPrefix)) {
         spec.telnet = true;
         rest.remove_prefix(TelnetPrefix.size());
-        if (!startsWith(rest, ConnectPrefix) && !startsWith(rest, ListenPrefix) &&
+        if (!startsWith(rest, ConnectPrefix) && !startsWith(rest, ListenPrefix) && !startsWith(rest, UnixPrefix) &&
             !startsWith(rest, DescriptorPrefix)) {
-            problem = "telnet+ goes only before tcp:, listen: or fd:";
+            problem = "telnet+ goes only before tcp:, listen:, unix: or fd:";
             return std::nullopt;
         }
     }
@@ -97,6 +98,21 @@ std::optional<LineSpec> ParseLineSpec(std::string_view setting, int portIndex, s
         spec.port = *number;
         return spec;
     }
+    if (startsWith(rest, UnixPrefix)) {
+        rest.remove_prefix(UnixPrefix.size());
+        if (rest.empty()) {
+            problem = "unix: needs the path of a socket";
+            return std::nullopt;
+        }
+        if (rest.size() > SocketLine::LongestUnixPath) {
+            problem = "unix: path is longer than a socket's address holds (" +
+                      std::to_string(SocketLine::LongestUnixPath) + " bytes)";
+            return std::nullopt;
+        }
+        spec.kind = LineSpec::Kind::UnixConnect;
+        spec.path = rest;
+        return spec;
+    }
     if (startsWith(rest, DescriptorPrefix)) {
         rest.remove_prefix(DescriptorPrefix.size());
         auto number = ParseWholeNumber(rest);
@@ -129,6 +145,8 @@ std::unique_ptr<SerialLine> OpenLine(const LineSpec& spec, std::string& problem)
         return SocketLine::Connect(spec.hostName, spec.port, spec.telnet, problem);
     case LineSpec::Kind::Listen:
         return SocketLine::Listen(spec.hostName, spec.port, spec.telnet, problem);
+    case LineSpec::Kind::UnixConnect:
+        return SocketLine::ConnectUnix(spec.path, spec.telnet, problem);
     case LineSpec::Kind::Descriptor:
         if (::fcntl(spec.fd, F_GETFD) < 0) {
             problem = "descriptor " + std::to_string(spec.fd) + " is not open";

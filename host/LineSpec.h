@@ -5,9 +5,11 @@
 //   PATH                      a serial device or pty
 //   tcp:HOST:PORT             a connection we make
 //   listen:[HOST:]PORT        one caller we wait for (HOST 127.0.0.1 by default)
+//   unix:PATH                 a connection we make to a Unix-domain socket
 //   fd:N                      a connected socket or terminal we inherited
 //   stdio                     standard input and output
-//   telnet+tcp:..., telnet+listen:..., telnet+fd:...   the same, speaking telnet
+//   telnet+tcp:..., telnet+listen:..., telnet+unix:..., telnet+fd:...
+//                             the same, speaking telnet
 //
 // HOST may be a name, an IPv4 address or an IPv6 address in brackets.
 //
@@ -27,10 +29,10 @@
 namespace host {
 
 struct LineSpec {
-    enum class Kind { Device, Connect, Listen, Descriptor, Stdio };
+    enum class Kind { Device, Connect, Listen, UnixConnect, Descriptor, Stdio };
     Kind kind = Kind::Device;
     bool telnet = false;
-    std::string path;          // Device
+    std::string path;          // Device, UnixConnect
     std::string hostName;      // Connect, Listen
     uint16_t port = 0;         // Connect, Listen (0: any free port, Listen only)
     int fd = -1;               // Descriptor

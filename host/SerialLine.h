@@ -78,6 +78,11 @@ public:
     // is due (large, old or full); with force, whenever it holds anything.
     virtual void flush(bool force) = 0;
 
+    // The program is about to wait: every byte taken goes to the host now,
+    // as far as it takes it, and on to the wire (nothing is held back for
+    // more to come, as a socket gathering full segments would).
+    virtual void flushBeforeWait() { flush(true); }
+
     // Bytes taken by send but not yet handed to the host.
     virtual std::size_t pendingOutput() const = 0;
     // No output pending, with no call while put has filled some of the

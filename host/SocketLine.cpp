@@ -5,9 +5,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "host/InheritedDescriptors.h"
@@ -80,6 +82,8 @@ uint16_t boundPort(int fd)
 
 } // namespace
 
+const std::size_t SocketLine::LongestUnixPath = sizeof(sockaddr_un::sun_path) - 1;
+
 SocketLine::~SocketLine()
 {
     if (listener_ >= 0)
@@ -105,6 +109,31 @@ std::unique_ptr<SocketLine> SocketLine::Connect(const std::string& hostName, uin
     }
     problem = "cannot connect to " + hostName + " port " + std::to_string(port) + ": " + std::strerror(error);
     return nullptr;
+}
+
+std::unique_ptr<SocketLine> SocketLine::ConnectUnix(const std::string& path, bool telnet, std::string& problem)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() > LongestUnixPath) {
+        problem = "cannot connect to " + path + ": the path does not fit a socket's address";
+        return nullptr;
+    }
+    path.copy(address.sun_path, path.size());
+    addrinfo entry{};
+    entry.ai_family = AF_UNIX;
+    entry.ai_socktype = SOCK_STREAM;
+    entry.ai_addr = reinterpret_cast<sockaddr*>(&address);
+    entry.ai_addrlen = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    int fd = connectWithin(entry, ConnectTimeoutMs);
+    if (fd < 0) {
+        problem = "cannot connect to " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<SocketLine> line(new SocketLine());
+    line->telnet_ = telnet;
+    line->beginConnection(fd, true);
+    return line;
 }
 
 std::unique_ptr<SocketLine> SocketLine::Listen(const std::string& hostName, uint16_t port, bool telnet,

@@ -1,6 +1,6 @@
 #pragma once
-// A line over a stream socket: a connection we make, one caller we wait
-// for, or a connected descriptor handed to us. Carrier is "the connection
+// A line over a stream socket: a connection we make (TCP or Unix-domain),
+// one caller we wait for, or a connected descriptor handed to us. Carrier is "the connection
 // is open"; clear-to-send is always on.
 #include <memory>
 #include <string>
@@ -16,6 +16,12 @@ public:
     // Connects to host:port. Null, with the reason in problem, on failure.
     static std::unique_ptr<SocketLine> Connect(const std::string& hostName, uint16_t port, bool telnet,
                                                std::string& problem);
+
+    // Connects to the Unix-domain stream socket at path (a BBS that listens
+    // for its doors there). Null, with the reason in problem, on failure.
+    static std::unique_ptr<SocketLine> ConnectUnix(const std::string& path, bool telnet, std::string& problem);
+    // The longest path a Unix-domain socket's address holds.
+    static const std::size_t LongestUnixPath;
 
     // Listens on host:port for one caller. The caller is taken only while
     // DTR is up (as a modem answers only then); port 0 picks a free port.

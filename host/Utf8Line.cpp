@@ -30,40 +30,60 @@ char32_t smallestOfLength(int length)
     }
 }
 
+// The UTF-8 forms of the glyphs of bytes 80h..FFh, made once.
+struct GlyphTable {
+    std::array<std::array<uint8_t, 3>, 128> bytes{};
+    std::array<uint8_t, 128> lengths{};
+    GlyphTable()
+    {
+        for (int i = 0; i < 128; ++i) {
+            std::string form = Utf8Encode(Cp437ToUnicode(static_cast<uint8_t>(0x80 + i)));
+            lengths[i] = static_cast<uint8_t>(std::min<std::size_t>(form.size(), 3));
+            std::copy_n(form.begin(), lengths[i], bytes[i].begin());
+        }
+    }
+};
+
+const GlyphTable& glyphs()
+{
+    static const GlyphTable table;
+    return table;
+}
+
 } // namespace
 
 Utf8Line::Utf8Line(std::unique_ptr<SerialLine> inner) : SerialLine(*inner), inner_(std::move(inner)) {}
 
-std::string Utf8Line::encode(uint8_t byte)
+Utf8Line::Encoded Utf8Line::encode(uint8_t byte)
 {
     if (byte == Escape) {
         sequence_ = Sequence::Escape;
-        return std::string(1, static_cast<char>(byte));
+        return Encoded{{byte}, 1};
     }
     if (isControl(byte))
-        return std::string(1, static_cast<char>(byte));
+        return Encoded{{byte}, 1};
     switch (sequence_) {
     case Sequence::Escape:
         if (byte == '[') {
             sequence_ = Sequence::ControlSequence;
-            return "[";
+            return Encoded{{byte}, 1};
         }
         [[fallthrough]];
     case Sequence::EscapeIntermediate:
         if (byte >= 0x20 && byte <= 0x2F) {
             sequence_ = Sequence::EscapeIntermediate;
-            return std::string(1, static_cast<char>(byte));
+            return Encoded{{byte}, 1};
         }
         sequence_ = Sequence::None;
         if (byte < 0x80)
-            return std::string(1, static_cast<char>(byte));
+            return Encoded{{byte}, 1};
         break;
     case Sequence::ControlSequence:
         if (byte < 0x80) {
             // Parameters and intermediates (20h..3Fh) go on; a final byte ends it.
             if (byte >= 0x40)
                 sequence_ = Sequence::None;
-            return std::string(1, static_cast<char>(byte));
+            return Encoded{{byte}, 1};
         }
         // No sequence holds such a byte: the sequence was cut off, and the
         // byte is text again.
@@ -73,25 +93,31 @@ std::string Utf8Line::encode(uint8_t byte)
         break;
     }
     if (byte < 0x80)
-        return std::string(1, static_cast<char>(byte));
-    return Utf8Encode(Cp437ToUnicode(byte));
+        return Encoded{{byte}, 1};
+    const GlyphTable& table = glyphs();
+    const auto& form = table.bytes[byte - 0x80];
+    return Encoded{{form[0], form[1], form[2]}, table.lengths[byte - 0x80]};
 }
 
 bool Utf8Line::handOverPending()
 {
-    std::size_t taken = 0;
-    while (taken < pending_.size() && inner_->put(static_cast<uint8_t>(pending_[taken])))
-        ++taken;
-    pending_.erase(0, taken);
-    return pending_.empty();
+    while (pendingTaken_ < pending_.length && inner_->put(pending_.bytes[pendingTaken_]))
+        ++pendingTaken_;
+    return pendingTaken_ == pending_.length;
 }
 
 bool Utf8Line::send(uint8_t byte)
 {
-    if (!handOverPending())
+    if (pendingTaken_ != pending_.length && !handOverPending())
         return false;
     pending_ = encode(byte);
-    if (!handOverPending())
+    // Handed over here, as handOverPending would: the common case is one
+    // byte or three that the wrapped line takes at once.
+    uint8_t taken = 0;
+    while (taken < pending_.length && inner_->put(pending_.bytes[taken]))
+        ++taken;
+    pendingTaken_ = taken;
+    if (taken != pending_.length)
         announceNews();   // the rest goes at the next flush
     return true;
 }
@@ -103,7 +129,15 @@ void Utf8Line::flush(bool force)
     handOverPending();
 }
 
-std::size_t Utf8Line::pendingOutput() const { return pending_.size() + inner_->pendingOutput(); }
+void Utf8Line::flushBeforeWait()
+{
+    handOverPending();
+    inner_->flush(true);
+    handOverPending();
+    inner_->flushBeforeWait();
+}
+
+std::size_t Utf8Line::pendingOutput() const { return pending_.length - pendingTaken_ + inner_->pendingOutput(); }
 
 void Utf8Line::waitWritable(int ms)
 {

@@ -24,6 +24,7 @@ public:
     std::size_t receive(uint8_t* into, std::size_t room) override;
     bool send(uint8_t byte) override;
     void flush(bool force) override;
+    void flushBeforeWait() override;
     std::size_t pendingOutput() const override;
     void waitWritable(int ms) override;
     void drain(int ms) override;
@@ -44,17 +45,24 @@ public:
 private:
     enum class Sequence { None, Escape, EscapeIntermediate, ControlSequence };
 
+    // The UTF-8 form of a character: at most 3 bytes for code page 437.
+    struct Encoded {
+        uint8_t bytes[3];
+        uint8_t length;
+    };
+
     // True when the wrapped line took every byte still owed to it.
     bool handOverPending();
     // What one byte of the door's output becomes on the wire.
-    std::string encode(uint8_t byte);
+    Encoded encode(uint8_t byte);
     // Feeds one byte from the wire; appends what the door receives.
     void decode(uint8_t byte, uint8_t* into, std::size_t& count);
     void endCharacter(char32_t codePoint, uint8_t* into, std::size_t& count);
 
     std::unique_ptr<SerialLine> inner_;
     Sequence sequence_ = Sequence::None;
-    std::string pending_;      // encoded output the wrapped line has not taken yet
+    Encoded pending_{};        // encoded output the wrapped line has not taken yet...
+    uint8_t pendingTaken_ = 0; // ...from this byte on
     std::string heldInput_;    // decoded input that found no room in the last read
     char32_t codePoint_ = 0;
     int continuationBytes_ = 0;   // still expected in the character being read

@@ -43,4 +43,33 @@ inline IoDevice* DeviceFor(uint16_t port) { return port < DecodedPorts ? decoded
     ServeAccessPoint();
 }
 
+// The register at base + offset, where the caller names base and offset
+// apart (a driver's register, its offset a constant): a UART based at base
+// answers with the register chosen when the program is built. The same
+// access as InPort and OutPort in every other respect.
+[[gnu::always_inline]] inline uint8_t InPortAt(uint16_t base, uint16_t offset)
+{
+    auto port = static_cast<uint16_t>(base + offset);
+    ServeAccessPoint();
+    if (port < DecodedPorts) {
+        if (Uart8250* uart = decodedUarts[port])
+            return uart->base() == base ? uart->readAt(offset) : uart->read(port);
+    }
+    IoDevice* device = DeviceFor(port);
+    return device ? device->read(port) : 0xFF;
+}
+
+[[gnu::always_inline]] inline void OutPortAt(uint16_t base, uint16_t offset, uint8_t value)
+{
+    auto port = static_cast<uint16_t>(base + offset);
+    Uart8250* uart = port < DecodedPorts ? decodedUarts[port] : nullptr;
+    if (uart && uart->base() == base)
+        uart->writeAt(offset, value);
+    else if (uart)
+        uart->write(port, value);
+    else if (IoDevice* device = DeviceFor(port))
+        device->write(port, value);
+    ServeAccessPoint();
+}
+
 } // namespace pc

@@ -340,7 +340,7 @@ void Uart8250::service()
 void Uart8250::prepareForIdle()
 {
     if (plug_ == Plug::Plugged)
-        line_->flush(true);
+        line_->flushBeforeWait();
 }
 
 void Uart8250::unplug(int drainMs)

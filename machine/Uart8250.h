@@ -44,10 +44,18 @@ public:
     bool claims(uint16_t port) const override;
     // The registers one byte's path uses are answered here, inline where
     // the port bus reaches the chip; the others in readRegister and write.
-    [[gnu::always_inline]] uint8_t read(uint16_t port) override
+    [[gnu::always_inline]] uint8_t read(uint16_t port) override { return readAt(static_cast<uint16_t>(port - base_)); }
+    [[gnu::always_inline]] void write(uint16_t port, uint8_t value) override
+    {
+        writeAt(static_cast<uint16_t>(port - base_), value);
+    }
+    // The same by the register's offset from the base: where the offset is
+    // known when the program is built (a driver's register), the register
+    // is chosen then, with no switch at run time.
+    [[gnu::always_inline]] uint8_t readAt(uint16_t offset)
     {
         if (registersLive_) {
-            switch (port - base_) {
+            switch (offset) {
             case uart::InterruptEnable:
                 return interruptEnable_;
             case uart::Identification:
@@ -69,12 +77,12 @@ public:
                 break;
             }
         }
-        return readRegister(port);
+        return readRegister(static_cast<uint16_t>(base_ + offset));
     }
-    [[gnu::always_inline]] void write(uint16_t port, uint8_t value) override
+    [[gnu::always_inline]] void writeAt(uint16_t offset, uint8_t value)
     {
         if (registersLive_) {
-            switch (port - base_) {
+            switch (offset) {
             case uart::Data:
                 transmit(value);
                 refreshIrqOutput();
@@ -87,7 +95,7 @@ public:
                 break;
             }
         }
-        writeRegister(port, value);
+        writeRegister(static_cast<uint16_t>(base_ + offset), value);
         refreshRaised();
     }
 

@@ -2,9 +2,15 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "host/DescriptorLine.h"
 #include "host/LineSpec.h"
 #include "host/SocketLine.h"
 #include "tests/host/LineTestSupport.h"
@@ -78,6 +84,115 @@ TEST(LineSocketTest, TcpLineConnectsCarriesEveryByteAndLosesCarrierWhenThePeerCl
     ::write(peer, bytes.data(), bytes.size());
     EXPECT_EQ(receiveBytes(*line, bytes.size()), bytes);
     closeAndCheckCarrierDrops(*line, peer);
+}
+
+// A BBS's Unix-domain socket in a fresh folder, for unix: lines.
+struct UnixServer {
+    std::string folder, path;
+    int listener = -1;
+    UnixServer()
+    {
+        char name[] = "/tmp/kestriva-unix-XXXXXX";
+        folder = ::mkdtemp(name);
+        path = folder + "/node1.sock";
+        listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, path.size());
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 1);
+    }
+    ~UnixServer()
+    {
+        ::close(listener);
+        ::unlink(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+    int accept() { return ::accept(listener, nullptr, nullptr); }
+};
+
+TEST(LineSocketTest, UnixLineConnectsCarriesEveryByteAndLosesCarrierWhenThePeerCloses)
+{
+    UnixServer server;
+    std::string problem;
+    auto spec = host::ParseLineSpec("unix:" + server.path, 0, problem);
+    ASSERT_TRUE(spec) << problem;
+    auto line = host::OpenLine(*spec, problem);
+    ASSERT_TRUE(line) << problem;
+    int peer = server.accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_EQ(line->modemLines(), (host::ModemLines{true, true, true, false}));
+    EXPECT_EQ(line->awaitedCaller(), "") << "a connection made waits for nobody";
+
+    std::string bytes = everyByte();
+    sendAll(*line, bytes);
+    EXPECT_EQ(readBytes(peer, bytes.size()), bytes);
+    ::write(peer, bytes.data(), bytes.size());
+    EXPECT_EQ(receiveBytes(*line, bytes.size()), bytes);
+    closeAndCheckCarrierDrops(*line, peer);
+}
+
+TEST(LineSocketTest, UnixLineToAPathWhereNobodyListensSaysSo)
+{
+    UnixServer server;
+    ::close(server.listener);   // the socket file stays, nobody listens on it
+    server.listener = -1;
+    std::string problem;
+    auto line = host::OpenLine(*host::ParseLineSpec("unix:" + server.path, 0, problem), problem);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_NE(problem.find("cannot connect to " + server.path + ": Connection refused"), std::string::npos) << problem;
+}
+
+int noDelayOf(int fd)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length);
+    return value;
+}
+
+// A burst handed over in large writes may leave its tail in the socket for
+// more to come; once the program waits, the peer has every byte.
+TEST(LineSocketTest, TcpLineSendsTheTailOfABurstBeforeTheProgramWaits)
+{
+    Server server;
+    std::string problem;
+    auto line = host::OpenLine(*host::ParseLineSpec("tcp:127.0.0.1:" + std::to_string(server.port), 0, problem), problem);
+    ASSERT_TRUE(line) << problem;
+    int peer = server.accept();
+    std::string burst(3 * host::DescriptorLine::FlushThreshold + 123, 'x');
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        burst[i] = static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(line->put(static_cast<uint8_t>(burst[i])));
+        line->flush(false);
+    }
+    line->flushBeforeWait();
+    EXPECT_EQ(line->pendingOutput(), 0u);
+    EXPECT_EQ(readBytes(peer, burst.size()), burst);
+    // A small write after the wait goes at once as well.
+    line->put('!');
+    line->flushBeforeWait();
+    EXPECT_EQ(readBytes(peer, 1), "!");
+    ::close(peer);
+}
+
+TEST(LineSocketTest, InheritedTcpConnectionGetsItsSegmentSettingBack)
+{
+    Server server;
+    int dialled = connectTo(server.port);
+    int accepted = server.accept();
+    ASSERT_EQ(noDelayOf(accepted), 0);
+    {
+        std::string problem;
+        auto line = host::OpenLine(*host::ParseLineSpec("fd:" + std::to_string(accepted), 0, problem), problem);
+        ASSERT_TRUE(line) << problem;
+        sendAll(*line, "ok");
+        line->flushBeforeWait();
+        EXPECT_EQ(readBytes(dialled, 2), "ok");
+    }
+    EXPECT_EQ(noDelayOf(accepted), 0) << "TCP_NODELAY not given back as it was";
+    ::close(dialled);
+    ::close(accepted);
 }
 
 TEST(LineSocketTest, ListeningLineTakesOneCallerOnlyWhileDtrIsUp)

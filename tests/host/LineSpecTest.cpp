@@ -24,6 +24,8 @@ TEST(LineSpecTest, SettingsNameTheirLines)
         {"listen:2323", Kind::Listen, false, "127.0.0.1", 2323},
         {"listen:0.0.0.0:23", Kind::Listen, false, "0.0.0.0", 23},
         {"telnet+listen:[::1]:0", Kind::Listen, true, "::1", 0},
+        {"unix:/run/bbs/node1.sock", Kind::UnixConnect, false, "/run/bbs/node1.sock", 0},
+        {"telnet+unix:relative/node.sock", Kind::UnixConnect, true, "relative/node.sock", 0},
         {"fd:5", Kind::Descriptor, false, "", 5},
         {"telnet+fd:0", Kind::Descriptor, true, "", 0},
         {"stdio", Kind::Stdio, false, "", 0},
@@ -34,7 +36,7 @@ TEST(LineSpecTest, SettingsNameTheirLines)
         ASSERT_TRUE(spec) << c.setting << ": " << problem;
         EXPECT_EQ(spec->kind, c.kind) << c.setting;
         EXPECT_EQ(spec->telnet, c.telnet) << c.setting;
-        if (c.kind == Kind::Device) {
+        if (c.kind == Kind::Device || c.kind == Kind::UnixConnect) {
             EXPECT_EQ(spec->path, c.pathOrHost) << c.setting;
         }
         if (c.kind == Kind::Connect || c.kind == Kind::Listen) {
@@ -61,6 +63,10 @@ TEST(LineSpecTest, MalformedSettingsSayWhatIsWrong)
         {"listen:telnet", "\"telnet\" is not a TCP port"},
         {"fd:", "descriptor number"},
         {"fd:-1", "descriptor number"},
+        {"unix:", "the path of a socket"},
+        {"telnet+unix:", "the path of a socket"},
+        {"unix:/tmp/a-path-longer-than-the-hundred-and-seven-bytes-a-socket-address-holds/abcdefghijklmnopqrstuvwxyz/node.sock",
+         "longer than a socket's address holds"},
         {"telnet+stdio", "telnet+ goes only before"},
         {"telnet+/dev/ttyS0", "telnet+ goes only before"},
     };
@@ -81,6 +87,7 @@ TEST(LineSpecTest, LinesThatCannotBeOpenedSayWhy)
         {"/dev/null", "/dev/null is not a serial device or terminal"},
         {"fd:987", "descriptor 987 is not open"},
         {"tcp:127.0.0.1:1", "cannot connect to 127.0.0.1 port 1"},
+        {"unix:/nonexistent/node.sock", "cannot connect to /nonexistent/node.sock"},
         {"listen:203.0.113.9:2323", "cannot listen on 203.0.113.9 port 2323"},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,7 @@ TEST_P(CarriageReturnNulTest, EnterAsCrNulMovesTheListOnAWholePage)
     PeerEnd& caller = door.caller();
     // A telnet caller in binary mode: CR NUL is no protocol there, and
     // reaches the door as it was typed.
-    if (GetParam() == Transport::TelnetTcp)
+    if (GetParam() == Transport::TelnetTcp || GetParam() == Transport::TelnetUnix)
         caller.type(std::string("\xff\xfb\x00", 3));   // IAC WILL BINARY
     ASSERT_TRUE(door.waitForCaller(RipQuery));
     ASSERT_TRUE(door.waitForCaller(Prompt)) << Printable(caller.received());
@@ -38,7 +38,8 @@ TEST_P(CarriageReturnNulTest, EnterAsCrNulMovesTheListOnAWholePage)
     EXPECT_EQ(*code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CarriageReturnNulTest, ::testing::Values(Transport::Pty, Transport::Tcp, Transport::TelnetTcp),
+INSTANTIATE_TEST_SUITE_P(Lines, CarriageReturnNulTest, ::testing::Values(Transport::Pty, Transport::Tcp, Transport::TelnetTcp,
+                                                                          Transport::Unix, Transport::TelnetUnix),
                          [](const ::testing::TestParamInfo<Transport>& info) { return TransportName(info.param); });
 
 // Every control byte, 9Bh among them, shows as "?" in a caller's name;

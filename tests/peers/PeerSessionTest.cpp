@@ -1,6 +1,7 @@
 // Whole sessions of the real door with a caller on the other end of a pty,
 // a loopback TCP connection (made by the door, or taken by the door as it
-// listens), an inherited socket and standard input and output.
+// listens), a Unix-domain socket the door connects to, an inherited socket
+// and standard input and output.
 #include <gtest/gtest.h>
 
 #include "tests/support/PeerHarness.h"
@@ -79,6 +80,7 @@ TEST_P(PeerSessionTest, TheCallerPagesThroughTheListAndTheDoorEndsNormally)
 INSTANTIATE_TEST_SUITE_P(Lines, PeerSessionTest,
                          ::testing::Values(SessionCase{Transport::Pty, false}, SessionCase{Transport::Pty, true},
                                            SessionCase{Transport::Tcp, true}, SessionCase{Transport::Listen, false},
+                                           SessionCase{Transport::Unix, true},
                                            SessionCase{Transport::Inherited, true},
                                            SessionCase{Transport::Stdio, true},
                                            SessionCase{Transport::StdioTerminal, true}),

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,21 @@ int listenOnLoopback(uint16_t& port)
     return fd;
 }
 
+// A Unix-domain stream socket listening at path (made afresh).
+int listenOnUnixSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("the socket's path is too long: " + path);
+    path.copy(address.sun_path, path.size());
+    ::unlink(path.c_str());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+        throw std::runtime_error("cannot listen on " + path);
+    return fd;
+}
+
 uint16_t freeLoopbackPort()
 {
     uint16_t port = 0;
@@ -86,6 +102,8 @@ std::string TransportName(Transport transport)
     case Transport::Tcp: return "Tcp";
     case Transport::Listen: return "Listen";
     case Transport::TelnetTcp: return "TelnetTcp";
+    case Transport::Unix: return "Unix";
+    case Transport::TelnetUnix: return "TelnetUnix";
     case Transport::Inherited: return "Inherited";
     case Transport::InheritedTelnet: return "InheritedTelnet";
     case Transport::Stdio: return "Stdio";
@@ -106,6 +124,11 @@ DoorUnderTest::DoorUnderTest(Transport transport, const testing_support::DoorSet
     case Transport::Tcp:
     case Transport::TelnetTcp:
         listener_ = listenOnLoopback(port_);
+        break;
+    case Transport::Unix:
+    case Transport::TelnetUnix:
+        socketPath_ = (install_.root() / "caller.sock").string();
+        listener_ = listenOnUnixSocket(socketPath_);
         break;
     case Transport::Listen:
         port_ = freeLoopbackPort();
@@ -157,6 +180,8 @@ void DoorUnderTest::launch(bool sysopTerminal)
     case Transport::Tcp: setting = "tcp:127.0.0.1:" + port; break;
     case Transport::Listen: setting = "listen:" + port; break;
     case Transport::TelnetTcp: setting = "telnet+tcp:127.0.0.1:" + port; break;
+    case Transport::Unix: setting = "unix:" + socketPath_; break;
+    case Transport::TelnetUnix: setting = "telnet+unix:" + socketPath_; break;
     case Transport::Inherited: setting = "fd:" + std::to_string(InheritedLineFd); break;
     case Transport::InheritedTelnet: setting = "telnet+fd:" + std::to_string(InheritedLineFd); break;
     case Transport::Stdio:
@@ -275,14 +300,16 @@ bool DoorUnderTest::awaitLine(int ms)
         caller_.attach(linePty_->takeMaster());
         return true;
     case Transport::Tcp:
-    case Transport::TelnetTcp: {
+    case Transport::TelnetTcp:
+    case Transport::Unix:
+    case Transport::TelnetUnix: {
         pollfd entry{listener_, POLLIN, 0};
         if (::poll(&entry, 1, ms) <= 0)
             return false;
         int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             return false;
-        caller_.attach(fd, transport_ == Transport::TelnetTcp);
+        caller_.attach(fd, transport_ == Transport::TelnetTcp || transport_ == Transport::TelnetUnix);
         return true;
     }
     case Transport::Listen:

@@ -30,6 +30,8 @@ enum class Transport {
     Tcp,          // KESTRIVA_COM1=tcp:127.0.0.1:P; the test listens
     Listen,       // KESTRIVA_COM1=listen:P; the door listens, the test dials in
     TelnetTcp,    // KESTRIVA_COM1=telnet+tcp:127.0.0.1:P
+    Unix,         // KESTRIVA_COM1=unix:PATH; the test listens on a Unix-domain socket it makes
+    TelnetUnix,   // KESTRIVA_COM1=telnet+unix:PATH
     Inherited,    // KESTRIVA_COM1=fd:3, one end of a socket pair the door inherits
     InheritedTelnet,   // KESTRIVA_COM1=telnet+fd:3, the accepted end of a loopback TCP
                        // connection the door inherits; the test's end speaks telnet
@@ -126,6 +128,7 @@ private:
     termios sysopModesAtStart_{};
     int listener_ = -1;
     uint16_t port_ = 0;
+    std::string socketPath_;   // Unix, TelnetUnix: where the test listens
     int doorEnd_ = -1;   // Inherited, Stdio: the door's end of the socket pair
     PeerEnd caller_;
     PeerEnd sysop_;
