@@ -18,6 +18,7 @@ import sys
 
 # What each layer folder may include besides itself.
 MAY_USE = {
+    "cli": set(),
     "host": set(),
     "machine": {"host"},
     "dos": {"machine", "host"},
@@ -25,11 +26,11 @@ MAY_USE = {
     "local": {"dos", "machine"},
     "comm": {"dos", "machine"},
     "runtime": {"comm", "local", "common", "dos", "machine"},
-    "door": {"runtime", "common", "dos", "machine"},
-    "setup": {"common", "dos", "machine"},
+    "door": {"runtime", "common", "dos", "machine", "cli"},
+    "setup": {"common", "dos", "machine", "cli"},
     "demo": {"door"},
-    "preview": {"demo", "door", "runtime", "common", "dos", "machine", "host"},
-    "callers": {"runtime", "local", "common", "dos", "machine", "host"},
+    "preview": {"demo", "door", "runtime", "common", "dos", "machine", "host", "cli"},
+    "callers": {"runtime", "local", "common", "dos", "machine", "host", "cli"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
