@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/LongOptions.h"
+
 namespace callers {
 
 // Defaults of the options.
@@ -40,6 +42,7 @@ struct CallersOptions {
 // Throws a usage error (exit code 2) for anything it does not understand.
 CallersOptions ParseCallersOptions(const std::vector<std::string>& arguments);
 
-extern const char* const CallersUsage;
+// The program's name, usage lines, help and version.
+extern const cli::Program CallersProgram;
 
 } // namespace callers

@@ -13,7 +13,6 @@
 #include "callers/CallersOptions.h"
 #include "callers/DropFileCall.h"
 #include "callers/SynchronetLogons.h"
-#include "common/SampleInstallation.h"
 
 namespace callers {
 namespace {
@@ -203,19 +202,19 @@ int RunCallers(const std::vector<std::string>& arguments)
     try {
         CallersOptions o = ParseCallersOptions(arguments);
         if (o.help) {
-            std::cout << CallersUsage;
+            cli::PrintHelp(CallersProgram);
             return 0;
         }
         if (o.version) {
-            std::cout << ProgramName << " " << kestriva::ProgramVersion << "\n";
+            cli::PrintVersion(CallersProgram);
             return 0;
         }
         run(o);
         return 0;
     } catch (const CallersError& error) {
-        std::cerr << ProgramName << ": " << error.what() << "\n";
         if (error.exitCode == UsageExit)
-            std::cerr << "Try " << ProgramName << " --help.\n";
+            return cli::ReportUsageError(CallersProgram, error.what());
+        std::cerr << ProgramName << ": " << error.what() << "\n";
         return error.exitCode;
     }
 }

@@ -33,6 +33,12 @@ const Case Cases[] = {
     {"kestriva-preview", {"--date"}, "--date needs a value"},
     {"kestriva-preview", {"--page", "two"}, "--page takes a whole number from 1 to 1000000, not \"two\""},
     {"kestriva-preview", {"--page=0"}, "--page takes a whole number from 1 to 1000000, not \"0\""},
+    {"kestriva-callers", {"list", "--colour"}, "unknown option --colour"},
+    {"kestriva-callers", {"add", "--name", "X", "--keep"}, "--keep needs a value"},
+    {"kestriva-callers", {"--node=x", "end"}, "--node takes a whole number from 0 to 255, not \"x\""},
+    {"kestriva-callers", {"list", "--json=yes"}, "--json takes no value"},
+    {"kestriva-callers", {"list", "--keep", "3"}, "--keep is not an option of list"},
+    {"kestriva-callers", {"frobnicate"}, "unknown command frobnicate"},
 };
 
 TEST(UsageErrorsTest, EveryProgramEndsAUsageErrorOneWay)
