@@ -9,7 +9,6 @@ namespace cli {
 
 struct LongOptions::Declared {
     std::string name;
-    bool isFlag = false;
     CLI::Option* option = nullptr;
     std::function<void(const std::vector<std::string>&)> take;
 };
@@ -50,9 +49,9 @@ LongOptions::Declared& LongOptions::declare(const std::string& name, bool isFlag
 {
     auto entry = std::make_unique<Declared>();
     entry->name = name;
-    entry->isFlag = isFlag;
     // Every value given is kept; the table's own rule says which counts.
-    entry->option = isFlag ? app->add_flag(name) : app->add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    entry->option = isFlag ? app->add_flag(name)
+                           : app->add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     entry->take = std::move(take);
     declared.push_back(std::move(entry));
     return *declared.back();
@@ -118,11 +117,7 @@ Request LongOptions::parse(const std::vector<std::string>& arguments)
     } catch (const CLI::ArgumentMismatch& mismatch) {
         // "--out: 1 required TEXT missing": the option is named first.
         std::string what = mismatch.what();
-        std::string name = what.substr(0, what.find(':'));
-        for (const auto& entry : declared)
-            if (entry->name == name && entry->isFlag)
-                throw UsageError(name + " takes no value");
-        throw UsageError(name + " needs a value");
+        throw UsageError(what.substr(0, what.find(':')) + " needs a value");
     } catch (const CLI::ParseError& error) {
         throw UsageError(error.what());
     }
