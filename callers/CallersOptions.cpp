@@ -1,15 +1,17 @@
 #include "callers/CallersOptions.h"
 
-#include <charconv>
 #include <set>
 
 #include "callers/CallerText.h"
 #include "callers/CallersError.h"
+#include "common/SampleInstallation.h"
 
 namespace callers {
 
-const char* const CallersUsage =
+const cli::Program CallersProgram = {
+    "kestriva-callers",
     "Usage: kestriva-callers [--file PATH] COMMAND ...\n"
+    "       kestriva-callers --help | --version\n",
     "  add [DROP-FILE | DIRECTORY] [--type BBSTYPE] [--name TEXT] [--handle TEXT]\n"
     "      [--city TEXT] [--speed BPS] [--calls N] [--node N] [--logon HH:MM]\n"
     "      [--logoff HH:MM] [--hidden] [--keep N] [--collapse MINUTES]\n"
@@ -31,28 +33,24 @@ const char* const CallersUsage =
     "                      the web page drawn anew after the change\n"
     "The file is --file PATH, else LASTCALL.BBS in the directory named by RA.\n"
     "Defaults: --keep 16, --speed 38400 (a remote call of unknown speed),\n"
-    "--days 7; no collapse, nothing hidden. --help, --version.\n";
+    "--days 7; no collapse, nothing hidden. See kestriva-callers(1).\n",
+    kestriva::ProgramVersion,
+};
 
 namespace {
 
-// Which options each command takes.
-const std::set<std::string> AddOptions = {"type",     "name",    "handle", "city",      "speed",
-                                          "calls",    "node",    "logon",  "logoff",    "hidden",
-                                          "keep",     "collapse", "hide-name", "hide-file"};
-const std::set<std::string> EndOptions = {"node", "logoff"};
-const std::set<std::string> ListOptions = {"json"};
-const std::set<std::string> ImportOptions = {"days", "speed", "keep", "collapse", "hide-name", "hide-file"};
+// Which options each command takes (--file goes with every one).
+const std::set<std::string> AddOptions = {"--type",   "--name",     "--handle",    "--city",     "--speed",
+                                          "--calls",  "--node",     "--logon",     "--logoff",   "--hidden",
+                                          "--keep",   "--collapse", "--hide-name", "--hide-file"};
+const std::set<std::string> EndOptions = {"--node", "--logoff"};
+const std::set<std::string> ListOptions = {"--json"};
+const std::set<std::string> ImportOptions = {"--days",     "--speed",     "--keep",
+                                             "--collapse", "--hide-name", "--hide-file"};
 const std::set<std::string> NoOptions = {};
 // The web page: drawn by web, redrawn after every change with --web.
-const std::set<std::string> WebOptions = {"door"};
-const std::set<std::string> RedrawOptions = {"web", "door"};
-const std::set<std::string> Flags = {"hidden", "json", "help", "version"};
-
-bool isOption(const std::string& option)
-{
-    return option == "file" || Flags.count(option) || AddOptions.count(option) || EndOptions.count(option) ||
-           ImportOptions.count(option) || RedrawOptions.count(option);
-}
+const std::set<std::string> WebOptions = {"--door"};
+const std::set<std::string> RedrawOptions = {"--web", "--door"};
 
 
 const std::set<std::string>& optionsOf(const std::string& command)
@@ -77,108 +75,74 @@ bool takesWebOption(const std::string& command, const std::string& option)
     return command != "list" && RedrawOptions.count(option) > 0;
 }
 
-std::string folder(const std::string& option, const std::string& value)
+void folder(const std::string& option, const std::string& value, std::optional<std::string>& place)
 {
     if (value.empty())
-        UsageError("--" + option + " takes a folder");
-    return value;
+        throw cli::UsageError(option + " takes a folder");
+    place = value;
 }
 
-int64_t number(const std::string& option, const std::string& value, int64_t lowest, int64_t highest)
-{
-    int64_t result = 0;
-    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
-    if (error != std::errc() || end != value.data() + value.size() || result < lowest || result > highest)
-        UsageError("--" + option + " takes a whole number from " + std::to_string(lowest) + " to " +
-                   std::to_string(highest) + ", not \"" + value + "\"");
-    return result;
-}
-
-std::string timeOfDay(const std::string& option, const std::string& value)
+void timeOfDay(const std::string& option, const std::string& value, std::optional<std::string>& time)
 {
     if (MinuteOfDay(value) < 0)
-        UsageError("--" + option + " takes a time HH:MM from 00:00 to 23:59, not \"" + value + "\"");
-    return value;
+        throw cli::UsageError(option + " takes a time HH:MM from 00:00 to 23:59, not \"" + value + "\"");
+    time = value;
 }
 
-void take(CallersOptions& o, const std::string& option, const std::string& value)
+// The table of every command's options; the words are the command and what
+// follows it.
+void declareOptions(cli::LongOptions& table, CallersOptions& o)
 {
-    if (option == "file") o.file = value;
-    else if (option == "type") o.type = value;
-    else if (option == "name") o.name = value;
-    else if (option == "handle") o.handle = value;
-    else if (option == "city") o.city = value;
-    else if (option == "speed") o.speed = static_cast<uint32_t>(number(option, value, 0, UINT32_MAX));
-    else if (option == "calls") o.calls = static_cast<int32_t>(number(option, value, 0, INT32_MAX));
-    else if (option == "node") o.node = static_cast<uint8_t>(number(option, value, 0, HighestNode));
-    else if (option == "logon") o.logon = timeOfDay(option, value);
-    else if (option == "logoff") o.logoff = timeOfDay(option, value);
-    else if (option == "hidden") o.hidden = true;
-    else if (option == "keep") o.keep = static_cast<int>(number(option, value, 1, 1000000));
-    else if (option == "collapse") o.collapseMinutes = static_cast<int>(number(option, value, 0, MostCollapseMinutes));
-    else if (option == "hide-name") o.hideNames.push_back(value);
-    else if (option == "hide-file") o.hideFile = value;
-    else if (option == "json") o.json = true;
-    else if (option == "days") o.days = static_cast<int>(number(option, value, 1, 1000));
-    else if (option == "web") o.web = folder(option, value);
-    else if (option == "door") o.door = folder(option, value);
-    else if (option == "help") o.help = true;
-    else if (option == "version") o.version = true;
+    table.text("--file", o.file);
+    table.text("--type", o.type);
+    table.text("--name", o.name);
+    table.text("--handle", o.handle);
+    table.text("--city", o.city);
+    table.number("--speed", o.speed, 0, UINT32_MAX);
+    table.number("--calls", o.calls, 0, INT32_MAX);
+    table.number("--node", o.node, 0, 255);
+    table.value("--logon", [&o](const std::string& value) { timeOfDay("--logon", value, o.logon); });
+    table.value("--logoff", [&o](const std::string& value) { timeOfDay("--logoff", value, o.logoff); });
+    table.flag("--hidden", o.hidden);
+    table.number("--keep", o.keep, 1, 1000000);
+    table.number("--collapse", o.collapseMinutes, 0, MostCollapseMinutes);
+    table.texts("--hide-name", o.hideNames);
+    table.text("--hide-file", o.hideFile);
+    table.flag("--json", o.json);
+    table.number("--days", o.days, 1, 1000);
+    table.value("--web", [&o](const std::string& value) { folder("--web", value, o.web); });
+    table.value("--door", [&o](const std::string& value) { folder("--door", value, o.door); });
+    table.words([&o](const std::vector<std::string>& words) {
+        if (words.empty())
+            return;
+        o.command = words.front();
+        o.words.assign(words.begin() + 1, words.end());
+    });
 }
-
-struct Given {
-    std::string option;
-    std::string value;
-};
 
 } // namespace
 
 CallersOptions ParseCallersOptions(const std::vector<std::string>& arguments)
 {
     CallersOptions o;
-    std::vector<Given> given;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
-            if (o.command.empty())
-                o.command = argument;
-            else
-                o.words.push_back(argument);
-            continue;
-        }
-        std::string option = argument.substr(2);
-        std::string value;
-        std::size_t equals = option.find('=');
-        bool inlineValue = equals != std::string::npos;
-        if (inlineValue) {
-            value = option.substr(equals + 1);
-            option.erase(equals);
-        }
-        if (!isOption(option))
-            UsageError("unknown option --" + option);
-        if (Flags.count(option)) {
-            if (inlineValue)
-                UsageError("--" + option + " takes no value");
-        } else if (!inlineValue) {
-            if (i + 1 >= arguments.size())
-                UsageError("--" + option + " wants a value");
-            value = arguments[++i];
-        }
-        given.push_back({option, value});
+    cli::LongOptions table;
+    declareOptions(table, o);
+    cli::Request request = cli::Request::Run;
+    try {
+        request = table.parse(arguments);
+    } catch (const cli::UsageError& error) {
+        UsageError(error.what());
     }
-    for (const Given& g : given)
-        if (g.option == "help" || g.option == "version")
-            take(o, g.option, g.value);
+    o.help = request == cli::Request::Help;
+    o.version = request == cli::Request::Version;
     if (o.help || o.version)
         return o;
     if (o.command.empty())
         UsageError("no command given");
     const std::set<std::string>& allowed = optionsOf(o.command);
-    for (const Given& g : given) {
-        if (g.option != "file" && !allowed.count(g.option) && !takesWebOption(o.command, g.option))
-            UsageError("--" + g.option + " is not an option of " + o.command);
-        take(o, g.option, g.value);
-    }
+    for (const std::string& option : table.given())
+        if (option != "--file" && !allowed.count(option) && !takesWebOption(o.command, option))
+            UsageError(option + " is not an option of " + o.command);
     if (o.door && !o.web && o.command != "web")
         UsageError("--door goes with --web OUT-DIR");
     return o;

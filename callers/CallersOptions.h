@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/SampleInstallation.h"
+#include "cli/LongOptions.h"
 
 namespace callers {
 
@@ -47,6 +48,7 @@ struct CallersOptions {
 // Throws a usage error (exit code 2) for anything it does not understand.
 CallersOptions ParseCallersOptions(const std::vector<std::string>& arguments);
 
-extern const char* const CallersUsage;
+// The program's name, usage lines, help and version.
+extern const cli::Program CallersProgram;
 
 } // namespace callers

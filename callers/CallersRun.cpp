@@ -324,19 +324,19 @@ int RunCallers(const std::vector<std::string>& arguments)
     try {
         CallersOptions o = ParseCallersOptions(arguments);
         if (o.help) {
-            std::cout << CallersUsage;
+            cli::PrintHelp(CallersProgram);
             return 0;
         }
         if (o.version) {
-            std::cout << ProgramName << " " << kestriva::ProgramVersion << "\n";
+            cli::PrintVersion(CallersProgram);
             return 0;
         }
         run(o);
         return 0;
     } catch (const CallersError& error) {
-        std::cerr << ProgramName << ": " << error.what() << "\n";
         if (error.exitCode == UsageExit)
-            std::cerr << "Try " << ProgramName << " --help.\n";
+            return cli::ReportUsageError(CallersProgram, error.what());
+        std::cerr << ProgramName << ": " << error.what() << "\n";
         return error.exitCode;
     }
 }

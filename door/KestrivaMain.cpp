@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "cli/LongOptions.h"
 #include "common/SampleInstallation.h"
 #include "door/DoorMainFlow.h"
 #include "door/InstallationCheck.h"
@@ -9,8 +11,11 @@
 
 namespace {
 
-constexpr const char* Usage =
-    "Usage: kestriva [DIR] [switches]     kestriva --check [DIR] [switches]\n"
+const cli::Program DoorProgram = {
+    "kestriva",
+    "Usage: kestriva [DIR] [switches]\n"
+    "       kestriva --check [DIR] [switches]\n"
+    "       kestriva --help | --version\n",
     "  DIR  the door's directory, holding KESTRIVA.DAT (/srv/bbs/doors/lastcall\n"
     "       or C:\\DOORS\\LC\\); without it the current directory\n"
     "Switches: /B<bps> locked speed  /C<n> COM port  /F or /H maintenance\n"
@@ -28,22 +33,19 @@ constexpr const char* Usage =
     "  KESTRIVA_FOSSIL, KESTRIVA_FOSSIL_ID, KESTRIVA_DIGI, KESTRIVA_DIGI_NAME,\n"
     "  KESTRIVA_DIGI_VERSION, KESTRIVA_DIGI_BOARD  the FOSSIL and DigiBoard drivers\n"
     "--check reads the installation as the door would and says what would stop\n"
-    "or spoil a session (exit code 0: a caller would be served). See kestriva(1).\n";
+    "or spoil a session (exit code 0: a caller would be served). See kestriva(1).\n",
+    kestriva::ProgramVersion,
+};
 
-// A BBS never passes these; only a lone --help or --version is taken.
-bool answeredAlone(int argc, char** argv)
+// A BBS starts the door with its directory and switches, never with a lone
+// word beginning with "--": that is a long option (--help, --version, else
+// a usage error). Every other command line is the door's own, read as ever.
+std::optional<int> answeredAlone(int argc, char** argv)
 {
-    if (argc != 2)
-        return false;
-    if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(Usage, stdout);
-        return true;
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("kestriva %s\n", kestriva::ProgramVersion);
-        return true;
-    }
-    return false;
+    if (argc != 2 || std::strncmp(argv[1], "--", 2) != 0)
+        return std::nullopt;
+    cli::LongOptions table;
+    return cli::ReadCommandLine(DoorProgram, table, {argv[1]});
 }
 
 // kestriva --check [DIR] [switches]: the rest of the command line is the
@@ -66,8 +68,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--check") == 0)
         return runCheck(argc, argv);
-    if (answeredAlone(argc, argv))
-        return 0;
+    if (std::optional<int> answered = answeredAlone(argc, argv))
+        return *answered;
     // The sysop's terminal is taken once the drop file has said where the
     // caller is: never the caller's own terminal, never one too small for a
     // caller who does not need it.

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string_view>
 
+#include "cli/LongOptions.h"
+#include "common/SampleInstallation.h"
 #include "host/WholeNumber.h"
 
 namespace preview {
@@ -31,82 +33,49 @@ std::optional<pc::CalendarDate> calendarDate(std::string_view text)
     return date;
 }
 
-} // namespace
-
-const char* const PreviewUsage =
+const cli::Program PreviewProgram = {
+    "kestriva-preview",
     "Usage: kestriva-preview [DOOR-DIRECTORY] [--out PREFIX] [--lastcall FILE] [--page N] [--date YYYY-MM-DD]\n"
-    "       kestriva-preview --help | --version\n"
+    "       kestriva-preview --help | --version\n",
     "\n"
     "Runs the door on the installation with a caller inside the program and writes\n"
     "the caller's pages as PREFIX-1.png, PREFIX-2.png, ... and its stream as\n"
-    "PREFIX.ans (default PREFIX: kestriva-page). See kestriva-preview(1).";
+    "PREFIX.ans (default PREFIX: kestriva-page). See kestriva-preview(1).\n",
+    kestriva::ProgramVersion,
+};
 
-std::optional<PreviewOptions> ParsePreviewOptions(const std::vector<std::string>& arguments, std::string& problem)
+// A second word is no second installation.
+void takeDoorDirectory(const std::vector<std::string>& words, PreviewOptions& options)
 {
-    PreviewOptions options;
-    bool haveDirectory = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (argument == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (argument.rfind("--", 0) != 0) {
-            if (haveDirectory) {
-                problem = "one door directory only (\"" + options.doorDirectory + "\" and \"" + argument + "\")";
-                return std::nullopt;
-            }
-            options.doorDirectory = argument;
-            haveDirectory = true;
-            continue;
-        }
-        std::string name = argument, value;
-        std::size_t equals = argument.find('=');
-        if (equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-        } else if (name == "--out" || name == "--lastcall" || name == "--page" || name == "--date") {
-            if (i + 1 == arguments.size()) {
-                problem = name + " needs a value";
-                return std::nullopt;
-            }
-            value = arguments[++i];
-        }
-        if (name == "--out") {
-            if (value.empty()) {
-                problem = "--out needs a file name prefix";
-                return std::nullopt;
-            }
-            options.outputPrefix = value;
-        } else if (name == "--lastcall") {
-            if (value.empty()) {
-                problem = "--lastcall needs a file";
-                return std::nullopt;
-            }
-            options.lastCallers = value;
-        } else if (name == "--page") {
-            auto page = host::ParseWholeNumber(value);
-            if (!page || *page < 1 || *page > 1000000) {
-                problem = "--page " + value + " is not a page number (1, 2, ...)";
-                return std::nullopt;
-            }
-            options.page = static_cast<int>(*page);
-        } else if (name == "--date") {
-            options.date = calendarDate(value);
-            if (!options.date) {
-                problem = "--date " + value + " is not a day written YYYY-MM-DD (1980 to 2099)";
-                return std::nullopt;
-            }
-        } else {
-            problem = "unknown option " + argument;
-            return std::nullopt;
-        }
-    }
-    return options;
+    if (words.size() > 1)
+        throw cli::UsageError("one door directory only (\"" + words[0] + "\" and \"" + words[1] + "\")");
+    if (!words.empty())
+        options.doorDirectory = words.front();
+}
+
+} // namespace
+
+std::optional<int> ReadPreviewOptions(const std::vector<std::string>& arguments, PreviewOptions& options)
+{
+    cli::LongOptions table("--help,-h");
+    table.words([&](const std::vector<std::string>& words) { takeDoorDirectory(words, options); });
+    table.value("--out", [&](const std::string& value) {
+        if (value.empty())
+            throw cli::UsageError("--out needs a file name prefix");
+        options.outputPrefix = value;
+    });
+    table.value("--lastcall", [&](const std::string& value) {
+        if (value.empty())
+            throw cli::UsageError("--lastcall needs a file");
+        options.lastCallers = value;
+    });
+    table.number("--page", options.page, 1, 1000000);
+    table.value("--date", [&](const std::string& value) {
+        options.date = calendarDate(value);
+        if (!options.date)
+            throw cli::UsageError("--date " + value + " is not a day written YYYY-MM-DD (1980 to 2099)");
+    });
+    return cli::ReadCommandLine(PreviewProgram, table, arguments);
 }
 
 } // namespace preview

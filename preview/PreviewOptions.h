@@ -22,14 +22,11 @@ struct PreviewOptions {
     std::optional<std::string> lastCallers;   // --lastcall
     std::optional<int> page;              // --page, 1-based
     std::optional<pc::CalendarDate> date; // --date
-    bool help = false;
-    bool version = false;
 };
 
-// Reads the arguments (without the program name); nullopt, with the reason
-// in problem, when they cannot be read.
-std::optional<PreviewOptions> ParsePreviewOptions(const std::vector<std::string>& arguments, std::string& problem);
-
-extern const char* const PreviewUsage;
+// Reads the arguments (without the program name) into options: the exit
+// code when the command line is answered there (--help, --version, a usage
+// error: exit code 2 with the usage lines), nullopt when the preview runs.
+std::optional<int> ReadPreviewOptions(const std::vector<std::string>& arguments, PreviewOptions& options);
 
 } // namespace preview

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/LongOptions.h"
 #include "common/ConfigFile.h"
 #include "common/SampleInstallation.h"
 #include "dos/DosFile.h"
@@ -25,13 +26,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* Usage =
+const cli::Program SetupProgram = {
+    "kestriva-setup",
     "Usage: kestriva-setup              edit KESTRIVA.DAT in the current directory\n"
     "       kestriva-setup --init [DIR] write a first installation into DIR (default: .):\n"
     "                                   KESTRIVA.DAT, KESTRIVA.CTL and LASTCALL.ANS\n"
-    "       kestriva-setup --help | -h | --version\n"
+    "       kestriva-setup --help | -h | --version\n",
     "\n"
-    "The editor needs a terminal of at least 80x25. See kestriva-setup(1).\n";
+    "The editor needs a terminal of at least 80x25. See kestriva-setup(1).\n",
+    ProgramVersion,
+};
+
+// What the command line asks for besides the editor.
+struct SetupRequest {
+    bool init = false;
+    std::string directory;
+};
+
+// The directory of --init is its value or the one word beside it; the
+// editor takes no words.
+void takeWords(const std::vector<std::string>& words, SetupRequest& request)
+{
+    if (words.empty())
+        return;
+    if (!request.init)
+        throw cli::UsageError("the editor takes no arguments; a directory goes with --init");
+    if (words.size() > 1 || !request.directory.empty())
+        throw cli::UsageError("--init takes one directory");
+    request.directory = words.front();
+}
 
 struct InstallationFile {
     std::string name;
@@ -273,29 +296,23 @@ std::optional<int> RunSetupCommandLine(int argc, char** argv)
         tellWhenRecordMissing();
         return std::nullopt;
     }
-    std::string_view first = argv[1];
-    if (first == "--help" || first == "-h") {
-        std::fputs(Usage, stdout);
-        return 0;
+    SetupRequest request;
+    cli::LongOptions table("--help,-h");
+    table.optionalValue("--init", request.init, request.directory);
+    table.words([&](const std::vector<std::string>& words) { takeWords(words, request); });
+    if (std::optional<int> answered = cli::ReadCommandLine(SetupProgram, table, {argv + 1, argv + argc}))
+        return answered;
+    if (!request.init) {
+        tellWhenRecordMissing();
+        return std::nullopt;
     }
-    if (first == "--version") {
-        std::printf("kestriva-setup %s\n", ProgramVersion);
-        return 0;
-    }
-    if (first == "--init") {
-        if (argc > 3) {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
-        // A file-size limit is a write error ("File too large") that --init
-        // reports, leaving nothing behind, not the end of the program.
-        std::signal(SIGXFSZ, SIG_IGN);
-        std::string report;
-        int code = InitInstallation(argc == 3 ? argv[2] : ".", report);
-        std::fputs(report.c_str(), code == 0 ? stdout : stderr);
-        return code;
-    }
-    return std::nullopt;
+    // A file-size limit is a write error ("File too large") that --init
+    // reports, leaving nothing behind, not the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::string report;
+    int code = InitInstallation(request.directory.empty() ? "." : request.directory, report);
+    std::fputs(report.c_str(), code == 0 ? stdout : stderr);
+    return code;
 }
 
 } // namespace kestriva

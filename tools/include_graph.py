@@ -18,6 +18,7 @@ import sys
 
 # What each layer folder may include besides itself.
 MAY_USE = {
+    "cli": set(),
     "host": set(),
     # The BBS's files as plain Linux code: nothing of the virtual PC.
     "bbsfiles": {"host"},
@@ -27,12 +28,12 @@ MAY_USE = {
     "local": {"bbsfiles", "dos", "machine"},
     "comm": {"dos", "machine"},
     "runtime": {"bbsfiles", "comm", "local", "common", "dos", "machine"},
-    "door": {"runtime", "bbsfiles", "common", "dos", "machine"},
-    "setup": {"common", "dos", "machine"},
+    "door": {"runtime", "bbsfiles", "common", "dos", "machine", "cli"},
+    "setup": {"common", "dos", "machine", "cli"},
     "demo": {"door"},
-    "preview": {"demo", "door", "runtime", "bbsfiles", "common", "dos", "machine", "host"},
+    "preview": {"demo", "door", "runtime", "bbsfiles", "common", "dos", "machine", "host", "cli"},
     # A plain Linux tool: the BBS's files, never the virtual PC.
-    "callers": {"bbsfiles", "common", "host"},
+    "callers": {"bbsfiles", "common", "host", "cli"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
