@@ -307,8 +307,8 @@ const char* reasonText(SkipReason reason)
 {
     switch (reason) {
     case SkipReason::NotALogon: return "not a logon record";
-    case SkipReason::NumberOutOfRange: return "a number out of range";
-    case SkipReason::NoName: return "no caller's name";
+    case SkipReason::NumberOutOfRange: return "with a number out of range";
+    case SkipReason::NoName: return "without a caller's name";
     case SkipReason::TooLong: return "longer than 64 KB";
     }
     return "";

@@ -197,6 +197,8 @@ TEST_F(SynchronetImportTest, LinesThatAreNoCallAreCountedInOneShortLine)
         text += logonLine({time, "1", "Count", "Count " + std::string(count), "Town", count});
     for (const char* node : {"1000", "-1", "1.5"})
         text += logonLine({time, node, "Node", "Node " + std::string(node), "Town"});
+    text += logonLine({time, "1", "", "", "Town"});
+    text += logonLine({time, "1", "Long", "Long", std::string(70000, 'L')});
     text += "not json\n[]\n";
     // The form of another program: no stats, the count elsewhere.
     text += "{\"time\":" + std::to_string(time) + ",\"node\":1,\"user\":{\"alias\":\"x\",\"name\":\"x\","
@@ -208,10 +210,11 @@ TEST_F(SynchronetImportTest, LinesThatAreNoCallAreCountedInOneShortLine)
     ProgramRun imported = import();
     ASSERT_EQ(imported.exitCode, 0) << imported.err.substr(0, 1000);
     EXPECT_EQ(linesOf(imported.err), 1u);
-    EXPECT_EQ(imported.err, "kestriva-callers: " + data + ": 100009 lines skipped (6 a number out of range: "
+    EXPECT_EQ(imported.err, "kestriva-callers: " + data + ": 100011 lines skipped (6 with a number out of range: "
                             "logon.jsonl line 3, logon.jsonl line 4, logon.jsonl line 5 and 3 more; "
-                            "100003 not a logon record: logon.jsonl line 9, logon.jsonl line 10, "
-                            "logon.jsonl line 11 and 100000 more)\n");
+                            "1 without a caller's name: logon.jsonl line 9; 1 longer than 64 KB: logon.jsonl line 10; "
+                            "100003 not a logon record: logon.jsonl line 11, logon.jsonl line 12, "
+                            "logon.jsonl line 13 and 100000 more)\n");
     std::vector<nlohmann::json> records = listed();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["calls"], 2147483647);
