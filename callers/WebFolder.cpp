@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "callers/CallersError.h"
@@ -94,6 +97,30 @@ WebFolder::WebFolder(std::string path) : path_(std::move(path))
 }
 
 WebFolder::~WebFolder() { ::close(fd_); }
+
+bool WebFolder::tryLock() const
+{
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            BadInput(systemError("cannot lock the web folder", path_));
+    }
+    return true;
+}
+
+void WebFolder::waitForLock(int seconds) const
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!tryLock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            BadInput(path_ + ": another kestriva-callers has drawn its page for " + std::to_string(seconds) +
+                     " seconds; nothing was written");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void WebFolder::unlock() const { ::flock(fd_, LOCK_UN); }
 
 void WebFolder::writeFile(const std::string& name, std::string_view bytes) const
 {

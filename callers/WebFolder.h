@@ -28,6 +28,13 @@ public:
     // Replaces the file name with bytes; bad input when it cannot.
     void writeFile(const std::string& name, std::string_view bytes) const;
 
+    // The page is drawn by one program at a time: the lock is taken on the
+    // folder itself (no file of its own in it). tryLock takes it only when
+    // it is free; waitForLock waits at most seconds, then bad input.
+    bool tryLock() const;
+    void waitForLock(int seconds) const;
+    void unlock() const;
+
 private:
     std::string path_;
     int fd_ = -1;

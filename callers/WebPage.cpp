@@ -1,5 +1,7 @@
 #include "callers/WebPage.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <iostream>
 
@@ -18,6 +20,25 @@ namespace callers {
 namespace {
 
 constexpr const char* ProgramName = "kestriva-callers";
+// Longer than the picture may take (its program is stopped after 60 s).
+constexpr int PageLockWaitSeconds = 120;
+
+// Which file the list is: every change renames a new file over it.
+struct ListVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const ListVersion&) const = default;
+};
+
+ListVersion listVersion(const std::string& listPath)
+{
+    struct stat info{};
+    if (::stat(listPath.c_str(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
 
 // A call of the list with its number there (as list numbers it).
 struct ShownCall {
@@ -78,15 +99,11 @@ std::string nameHeading(const DoorListSettings& settings)
     return settings.name == NameShown::Handle ? "Handle" : "Name";
 }
 
-} // namespace
-
-void DrawWebPage(const WebPageRequest& request, const std::string& listPath)
+// The page's files from the list as it now is.
+void drawFromList(const WebFolder& folder, const WebPageRequest& request, const DoorListSettings& settings,
+                  const std::string& listPath)
 {
-    WebFolder folder(request.folder);
-    DoorListSettings settings = request.door ? ReadDoorListSettings(*request.door) : DoorListSettings{};
-    LockedCallersFile locked(listPath);
-    CallerList list = locked.read();
-
+    CallerList list = ReadCallerList(listPath);
     WebPageContent content;
     std::string pictureProblem;
     if (request.door) {
@@ -107,10 +124,44 @@ void DrawWebPage(const WebPageRequest& request, const std::string& listPath)
         BadInput("the page is written without its picture (" + pictureProblem + ")");
 }
 
+// With the folder's lock taken: draws, and draws again while the list was
+// changed meanwhile. A change whose own drawing found the lock taken leaves
+// its page to the holder, so no change waits for another's page, and the
+// last page drawn is of the newest list.
+void drawUntilCurrent(const WebFolder& folder, const WebPageRequest& request, const DoorListSettings& settings,
+                      const std::string& listPath)
+{
+    for (;;) {
+        ListVersion drawn = listVersion(listPath);
+        try {
+            drawFromList(folder, request, settings, listPath);
+        } catch (...) {
+            folder.unlock();
+            throw;
+        }
+        folder.unlock();
+        if (listVersion(listPath) == drawn || !folder.tryLock())
+            return;
+    }
+}
+
+} // namespace
+
+void DrawWebPage(const WebPageRequest& request, const std::string& listPath)
+{
+    WebFolder folder(request.folder);
+    DoorListSettings settings = request.door ? ReadDoorListSettings(*request.door) : DoorListSettings{};
+    folder.waitForLock(PageLockWaitSeconds);
+    drawUntilCurrent(folder, request, settings, listPath);
+}
+
 void RedrawWebPageAfterChange(const WebPageRequest& request, const std::string& listPath)
 {
     try {
-        DrawWebPage(request, listPath);
+        WebFolder folder(request.folder);
+        DoorListSettings settings = request.door ? ReadDoorListSettings(*request.door) : DoorListSettings{};
+        if (folder.tryLock())
+            drawUntilCurrent(folder, request, settings, listPath);
     } catch (const std::exception& error) {
         std::cerr << ProgramName << ": the list is changed; the web page in " << request.folder << ": "
                   << error.what() << "\n";

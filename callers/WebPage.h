@@ -4,8 +4,10 @@
 // callers.json (list --json's lines), written into a folder a web server
 // serves. The calls are those the door lists, in its order (the file's,
 // the newest last), hidden callers never; the name is the one the door's
-// HANDLE/NAME setting shows. Drawn under the list's lock from the list as
-// it then is, so that of pages drawn at once the last is of the newest list.
+// HANDLE/NAME setting shows. One program draws at a time, under a lock on
+// the web folder (never the list's, which nodes recording their calls
+// wait for), from the list as it then is, and draws again when the list
+// changed meanwhile: of pages drawn at once the last is of the newest list.
 #include <optional>
 #include <string>
 

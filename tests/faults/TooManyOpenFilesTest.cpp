@@ -25,8 +25,11 @@ TEST(TooManyOpenFilesTest, AFullDescriptorTableIsDosErrorFour)
     // (With /L and no keyboard a door that got further ends at once.)
     bool errorFourSeen = false;
     for (int limit = 3; limit <= 10; ++limit) {
+        // The leak checker of a sanitized build needs descriptors of its own
+        // at exit, which this limit does not leave it.
         testing_support::CommandRun run = testing_support::RunCommand(
-            "cd " + folder + " && ulimit -n " + std::to_string(limit) + " && RA=" + folder + " KESTRIVA_LOCAL=none " + door + " " + folder + " /L");
+            "cd " + folder + " && ulimit -n " + std::to_string(limit) + " && RA=" + folder +
+            " KESTRIVA_LOCAL=none ASAN_OPTIONS=detect_leaks=0 " + door + " " + folder + " /L");
         SCOPED_TRACE("ulimit -n " + std::to_string(limit) + ":\n" + run.output);
         EXPECT_EQ(run.output.find("(file access denied)"), std::string::npos);
         if (run.output.find("I/O error 4 (too many open files) on file") != std::string::npos) {
