@@ -13,13 +13,11 @@
 #include "tests/callers/WebBrowser.h"
 #include "tests/callers/WebPageFixture.h"
 #include "tests/callers/WebServer.h"
-#include "tests/support/HostCommand.h"
 #include "tests/support/HostFiles.h"
 #include "tests/support/ScratchDirectory.h"
 
 using namespace callers_test;
 using nlohmann::json;
-using testing_support::ShellQuoted;
 
 namespace {
 
