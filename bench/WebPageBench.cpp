@@ -6,21 +6,20 @@
 // drawing the same first page of the same list on its own: the picture is
 // most of the page's cost.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchReport.h"
 #include "bbsfiles/LastCallRecord.h"
+#include "tests/support/ChildSpawn.h"
 #include "tests/support/HostFiles.h"
 #include "tests/support/ScratchDirectory.h"
-
-extern char** environ;
 
 namespace {
 
@@ -29,22 +28,15 @@ constexpr int Rounds = 15;
 // One run of the program, its output nowhere; its wall time in ms.
 double runMs(std::vector<std::string> arguments)
 {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
+    testing_support::ChildSpawn child(std::move(arguments));
+    child.open(0, "/dev/null", O_RDONLY).open(1, "/dev/null", O_WRONLY);
     auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    pid_t pid = child.start();
+    if (pid < 0)
         std::exit(1);
     int status = 0;
     ::waitpid(pid, &status, 0);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::exit(1);
     return ms;

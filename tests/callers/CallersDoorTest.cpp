@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/callers/CallersProgram.h"
+#include "tests/callers/DoorListing.h"
 #include "tests/support/PeerHarness.h"
 
 using namespace callers_test;
@@ -23,31 +24,11 @@ namespace {
 // record, real name, handle, security, minutes, emulation, node.
 constexpr const char* Door32Sys = "2\r\n3\r\n57600\r\nOwl BBS 1.0\r\n17\r\nTawny Owl\r\nTawny\r\n100\r\n42\r\n1\r\n5\r\n";
 
-// One page of up to 21 callers, no date, prompt MORE, return text BYE.
-PeerSetup onePageSetup(const std::string& controlFile)
-{
-    PeerSetup setup = testing_support::RemoteCallerSetup();
-    setup.config.FirstRow = 2;
-    setup.config.LastRow = 22;
-    setup.controlFile = controlFile;
-    return setup;
-}
-
-// The caller's plain text of a whole run: RIP answered, the list shown, a
-// key at the prompt.
+// What the caller saw of a run that ended cleanly; else why not.
 std::string listedByDoor(DoorUnderTest& door)
 {
-    PeerEnd& caller = door.caller();
-    if (!door.waitForCaller(RipQuery))
-        return "no RIP query: " + PlainText(caller.received());
-    caller.type("RIPSCRIP015400");
-    if (!door.waitForCaller(Prompt))
-        return "no prompt: " + PlainText(caller.received());
-    caller.type("q");
-    std::optional<int> code = door.waitExit();
-    if (!code || *code != 0)
-        return "no clean exit: " + PlainText(caller.received());
-    return PlainText(caller.received());
+    DoorListing seen = ListedByDoor(door);
+    return seen.exitCode == 0 ? seen.text : "no clean exit: " + seen.text;
 }
 
 } // namespace
@@ -61,7 +42,7 @@ TEST_P(CallersDoorTest, ADoorRunRightAfterAddShowsThatCallerAsTheLastRow)
     bool named = GetParam();
     testing_support::ScratchDirectory elsewhere("callers-file", "/tmp");
     std::string namedFile = elsewhere.file("calls.bbs");
-    PeerSetup setup = onePageSetup(named ? "BBSTYPE DOOR32\r\nLASTCALL " + namedFile + "\r\n" : "BBSTYPE DOOR32\r\n");
+    PeerSetup setup = OnePageSetup(named ? "BBSTYPE DOOR32\r\nLASTCALL " + namedFile + "\r\n" : "BBSTYPE DOOR32\r\n");
     setup.door32Sys = Door32Sys;
     setup.comFromDropFile = true;
     DoorUnderTest door(Transport::Inherited, setup);
@@ -97,7 +78,7 @@ TEST(CallersManyNodesTest, TwentyAddsAtOnceLoseNoCallAndNoDoorReadsATornRecord)
     constexpr int Adds = 20, Doors = 5;
     testing_support::ScratchDirectory shared("callers-shared", "/tmp");
     std::string file = shared.file("LASTCALL.BBS");
-    PeerSetup setup = onePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\n");
+    PeerSetup setup = OnePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\n");
     std::vector<std::unique_ptr<DoorUnderTest>> doors;
     for (int d = 0; d < Doors; ++d) {
         doors.push_back(std::make_unique<DoorUnderTest>(Transport::Inherited, setup));

@@ -11,6 +11,7 @@
 
 using namespace callers_test;
 using nlohmann::json;
+using testing_support::JoinLines;
 
 namespace {
 
@@ -50,14 +51,6 @@ protected:
         return scratch.file(name);
     }
 };
-
-std::string lines(const std::vector<std::string>& texts, const char* end = "\r\n")
-{
-    std::string joined;
-    for (const std::string& text : texts)
-        joined += text + end;
-    return joined;
-}
 
 } // namespace
 
@@ -116,7 +109,7 @@ TEST_F(CallersPeerFilesTest, ADorinfoFileOfTheNodeGivesItsNodeWhereTheTypeReadsB
 
 TEST_F(CallersPeerFilesTest, ADoor32HandleLineOfDigitsAndLettersIsTheAlias)
 {
-    std::string path = fileWith("DOOR32.SYS", lines({"2", "-1", "115200", "Owl BBS", "2", "Robin Goodfellow",
+    std::string path = fileWith("DOOR32.SYS", JoinLines({"2", "-1", "115200", "Owl BBS", "2", "Robin Goodfellow",
                                                      "42Kestrel", "30", "546", "1", "3"}, "\n"));
     json call = added(path);
     ASSERT_FALSE(call.is_null());
@@ -129,7 +122,7 @@ TEST_F(CallersPeerFilesTest, ALocalDoor32SessionStaysLocal)
 {
     for (const char* handle : {"-1", "0"}) {
         SCOPED_TRACE(handle);
-        json call = added(fileWith("DOOR32.SYS", lines({"0", handle, "38400", "BBS", "1", "Sysop", "Sysop", "30",
+        json call = added(fileWith("DOOR32.SYS", JoinLines({"0", handle, "38400", "BBS", "1", "Sysop", "Sysop", "30",
                                                          "600", "1", "1"}, "\n")));
         ASSERT_FALSE(call.is_null());
         EXPECT_EQ(call["speed"], 0);
@@ -156,9 +149,9 @@ TEST_F(CallersPeerFilesTest, NodesTheListCannotKeepAndPcBoardSizesOfNoKindAreRef
         doorSys[3] = node;
         door32[10] = node;
         tribbs[10] = node;
-        cases.push_back({std::string("DOOR.SYS node ") + node, "DOOR.SYS", lines(doorSys), {}, "DOOR.SYS line 4: the node"});
-        cases.push_back({std::string("DOOR32.SYS node ") + node, "DOOR32.SYS", lines(door32), {}, "DOOR32.SYS line 11: the node"});
-        cases.push_back({std::string("TRIBBS.SYS node ") + node, "TRIBBS.SYS", lines(tribbs), {}, "TRIBBS.SYS line 11: the node"});
+        cases.push_back({std::string("DOOR.SYS node ") + node, "DOOR.SYS", JoinLines(doorSys), {}, "DOOR.SYS line 4: the node"});
+        cases.push_back({std::string("DOOR32.SYS node ") + node, "DOOR32.SYS", JoinLines(door32), {}, "DOOR32.SYS line 11: the node"});
+        cases.push_back({std::string("TRIBBS.SYS node ") + node, "TRIBBS.SYS", JoinLines(tribbs), {}, "TRIBBS.SYS line 11: the node"});
     }
     cases.push_back({"pcboard of 200 bytes", "pcboard.sys", pcboard + std::string(56, '\0'), {}, "200 bytes is no PCBoard record"});
     cases.push_back({"pcboard of 127 bytes", "PCBoard.Sys", pcboard.substr(0, 127), {}, "shorter than one record"});
@@ -175,5 +168,5 @@ TEST_F(CallersPeerFilesTest, NodesTheListCannotKeepAndPcBoardSizesOfNoKindAreRef
     }
     // The node the list keeps at its bounds.
     doorSys[3] = "255";
-    EXPECT_EQ(added(fileWith("DOOR.SYS", lines(doorSys)))["node"], 255);
+    EXPECT_EQ(added(fileWith("DOOR.SYS", JoinLines(doorSys)))["node"], 255);
 }

@@ -1,13 +1,13 @@
 #include "tests/callers/CallersProgram.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/ChildSpawn.h"
 #include "tests/support/HostFiles.h"
 
 extern char** environ;
@@ -31,31 +31,18 @@ std::vector<std::string> environmentWith(const Environment& environment)
     return entries;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
 pid_t spawn(const std::vector<std::string>& arguments, const Environment& environment, const std::string& outPath,
             const std::string& errPath)
 {
     std::vector<std::string> argv = {CallersProgram()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp = environmentWith(environment);
-    std::vector<char*> argvPointers = pointers(argv), envPointers = pointers(envp);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int error = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    pid_t pid = testing_support::ChildSpawn(argv)
+                    .environment(environmentWith(environment))
+                    .open(0, "/dev/null", O_RDONLY)
+                    .open(1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                    .open(2, errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                    .start();
+    if (pid < 0)
         throw std::runtime_error("cannot start " + argv[0]);
     return pid;
 }

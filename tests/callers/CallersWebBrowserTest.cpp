@@ -11,14 +11,13 @@
 
 #include "tests/callers/CallersProgram.h"
 #include "tests/callers/WebBrowser.h"
+#include "tests/callers/WebPageFixture.h"
 #include "tests/callers/WebServer.h"
-#include "tests/support/HostCommand.h"
 #include "tests/support/HostFiles.h"
 #include "tests/support/ScratchDirectory.h"
 
 using namespace callers_test;
 using nlohmann::json;
-using testing_support::ShellQuoted;
 
 namespace {
 
@@ -52,29 +51,11 @@ LastCallRecord call(const std::string& name, const std::string& city, uint16_t s
     return r;
 }
 
-class CallersWebBrowserTest : public ::testing::Test {
+class CallersWebBrowserTest : public WebPageTest {
 protected:
-    testing_support::ScratchDirectory scratch{"web-browser", "/tmp"};
-    std::string list = scratch.file("LASTCALL.BBS");
-    std::string www = scratch.makeDirectory("www");
-    std::string door = scratch.file("door");
+    CallersWebBrowserTest() : WebPageTest("web-browser") {}
 
-    void SetUp() override
-    {
-        auto made = testing_support::RunCommand(ShellQuoted(std::string(KESTRIVA_BUILD_DIR) + "/kestriva-setup") +
-                                                " --init " + ShellQuoted(door));
-        ASSERT_EQ(made.code, 0) << made.output;
-    }
-
-    void writeList(const std::vector<LastCallRecord>& records)
-    {
-        std::string bytes;
-        for (const LastCallRecord& r : records) {
-            auto encoded = EncodeLastCallRecord(r);
-            bytes.append(encoded.begin(), encoded.end());
-        }
-        ASSERT_TRUE(testing_support::WriteHostFile(list, bytes));
-    }
+    void SetUp() override { makeDoor(); }
 
     std::vector<std::string> webArguments() const { return {"--file", list, "web", www, "--door", door}; }
 };

@@ -15,6 +15,7 @@
 #include "callers/WebPageHtml.h"
 #include "bbsfiles/ConfigRecord.h"
 #include "tests/callers/CallersProgram.h"
+#include "tests/callers/WebPageFixture.h"
 #include "tests/support/DoorInstallation.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/HostFiles.h"
@@ -86,45 +87,14 @@ std::set<std::string> namesIn(const std::string& folder)
     return names;
 }
 
-class CallersWebTest : public ::testing::Test {
+class CallersWebTest : public WebPageTest {
 protected:
-    testing_support::ScratchDirectory scratch{"web", "/tmp"};
-    std::string list = scratch.file("LASTCALL.BBS");
-    std::string www = scratch.makeDirectory("www");
-    std::string door = scratch.file("door");
-
-    void writeList(const std::vector<LastCallRecord>& records)
-    {
-        std::string bytes;
-        for (const LastCallRecord& r : records) {
-            auto encoded = EncodeLastCallRecord(r);
-            bytes.append(encoded.begin(), encoded.end());
-        }
-        ASSERT_TRUE(testing_support::WriteHostFile(list, bytes));
-    }
+    CallersWebTest() : WebPageTest("web") {}
 
     ProgramRun run(std::vector<std::string> arguments, const Environment& environment = Utc)
     {
         arguments.insert(arguments.begin(), {"--file", list});
         return RunCallers(arguments, environment);
-    }
-
-    // A first installation as a sysop makes it, with settings changed.
-    void makeDoor(const std::function<void(bbsfiles::ConfigRecord&)>& change = {})
-    {
-        auto made = testing_support::RunCommand(ShellQuoted(std::string(KESTRIVA_BUILD_DIR) + "/kestriva-setup") +
-                                                " --init " + ShellQuoted(door));
-        ASSERT_EQ(made.code, 0) << made.output;
-        if (!change)
-            return;
-        std::string bytes = ReadHostFile(door + "/KESTRIVA.DAT");
-        ASSERT_GE(bytes.size(), bbsfiles::ConfigRecordSize);
-        bbsfiles::ConfigImage image{};
-        std::copy_n(bytes.begin(), image.size(), image.begin());
-        bbsfiles::ConfigRecord record = bbsfiles::DecodeConfigRecord(image);
-        change(record);
-        image = bbsfiles::EncodeConfigRecord(record);
-        ASSERT_TRUE(testing_support::WriteHostFile(door + "/KESTRIVA.DAT", std::string(image.begin(), image.end())));
     }
 
     std::string page() const { return ReadHostFile(www + "/index.html"); }

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "tests/callers/CallersProgram.h"
+#include "tests/callers/DoorListing.h"
 #include "tests/support/HostFiles.h"
 #include "tests/support/PeerHarness.h"
 
@@ -17,42 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One page of up to 21 callers, no date, prompt MORE.
-PeerSetup onePageSetup(const std::string& controlFile)
-{
-    PeerSetup setup = testing_support::RemoteCallerSetup();
-    setup.config.FirstRow = 2;
-    setup.config.LastRow = 22;
-    setup.controlFile = controlFile;
-    return setup;
-}
-
 // A DOOR.SYS of a remote caller on COM1 at 38400: line 10 the name, 11 the
 // city, 16 the count of calls.
 std::string doorSysOf(const std::string& name, const std::string& city)
 {
     return "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\n" + name + "\r\n" + city +
            "\r\n555-1212\r\n555-1212\r\nSECRET\r\n100\r\n12\r\n01-01-99\r\n1800\r\n30\r\nGR\r\n";
-}
-
-// The caller's plain text of a whole run (RIP answered, a key at the
-// prompt), and the door's exit code.
-struct Listed {
-    std::string text;
-    std::optional<int> exitCode;
-};
-
-Listed listedByDoor(DoorUnderTest& door)
-{
-    PeerEnd& caller = door.caller();
-    if (!door.waitForCaller(RipQuery))
-        return {"no RIP query: " + PlainText(caller.received()), std::nullopt};
-    caller.type("RIPSCRIP015400");
-    if (!door.waitForCaller(Prompt))
-        return {"no prompt: " + PlainText(caller.received()), std::nullopt};
-    caller.type("q");
-    std::optional<int> code = door.waitExit();
-    return {PlainText(caller.received()), code};
 }
 
 std::size_t countOf(const std::string& text, const std::string& part)
@@ -70,12 +41,12 @@ TEST(RecordCallDoorTest, TheDoorRecordsTheCallFromItsDropFileAndListsIt)
     testing_support::ScratchDirectory elsewhere("recordcall", "/tmp");
     std::string file = elsewhere.file("LASTCALL.BBS");
     ASSERT_EQ(RunCallers({"--file", file, "add", "--name", "Earlier Caller", "--node", "2"}).exitCode, 0);
-    PeerSetup setup = onePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\nRECORDCALL --keep 5\r\n");
+    PeerSetup setup = OnePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\nRECORDCALL --keep 5\r\n");
     setup.doorSys = doorSysOf("Tawny Owl", "Owlbury");
     DoorUnderTest door(Transport::Inherited, setup);
     door.setArguments({door.installation().root().string(), "/N7"});
     ASSERT_TRUE(door.start());
-    Listed seen = listedByDoor(door);
+    DoorListing seen = ListedByDoor(door);
     ASSERT_EQ(seen.exitCode, 0) << seen.text;
 
     // The call is the last row of the list the door showed, after the
@@ -104,14 +75,14 @@ TEST(RecordCallDoorTest, ADoor32BbsEntryIsTheDoorAlone)
 {
     testing_support::ScratchDirectory elsewhere("recordcall-door32", "/tmp");
     std::string file = elsewhere.file("LASTCALL.BBS");
-    PeerSetup setup = onePageSetup("BBSTYPE DOOR32\r\nLASTCALL " + file + "\r\nRECORDCALL --keep 16\r\n");
+    PeerSetup setup = OnePageSetup("BBSTYPE DOOR32\r\nLASTCALL " + file + "\r\nRECORDCALL --keep 16\r\n");
     setup.door32Sys = "2\r\n3\r\n57600\r\nOwl BBS 1.0\r\n17\r\nTawny Owl\r\nTawny\r\n100\r\n42\r\n1\r\n5\r\n";
     setup.comFromDropFile = true;
     DoorUnderTest door(Transport::InheritedTelnet, setup);
     std::string root = door.installation().root().string();
     door.setArguments({root, "/P" + root});
     ASSERT_TRUE(door.start());
-    Listed seen = listedByDoor(door);
+    DoorListing seen = ListedByDoor(door);
     ASSERT_EQ(seen.exitCode, 0) << seen.text;
     EXPECT_NE(seen.text.find("Tawny Owl"), std::string::npos) << seen.text;
 
@@ -129,9 +100,9 @@ TEST(RecordCallDoorTest, WithoutTheKeywordTheDoorWritesNothing)
     std::string file = elsewhere.file("LASTCALL.BBS");
     ASSERT_EQ(RunCallers({"--file", file, "add", "--name", "Earlier Caller"}).exitCode, 0);
     std::string before = testing_support::ReadHostFile(file);
-    DoorUnderTest door(Transport::Inherited, onePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\n"));
+    DoorUnderTest door(Transport::Inherited, OnePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\n"));
     ASSERT_TRUE(door.start());
-    Listed seen = listedByDoor(door);
+    DoorListing seen = ListedByDoor(door);
     ASSERT_EQ(seen.exitCode, 0) << seen.text;
     EXPECT_EQ(seen.text.find("Remote Tester"), std::string::npos) << seen.text;
     EXPECT_EQ(testing_support::ReadHostFile(file), before);
@@ -145,7 +116,7 @@ TEST(RecordCallDoorTest, TwentyDoorsAtOnceLoseNoCall)
     std::vector<std::unique_ptr<DoorUnderTest>> doors;
     for (int n = 1; n <= Doors; ++n) {
         std::string number = (n < 10 ? "0" : "") + std::to_string(n);
-        PeerSetup setup = onePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\nRECORDCALL --keep 50\r\n");
+        PeerSetup setup = OnePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\nRECORDCALL --keep 50\r\n");
         setup.doorSys = doorSysOf("Caller " + number, "City " + number);
         doors.push_back(std::make_unique<DoorUnderTest>(Transport::Inherited, setup));
         doors.back()->setArguments({doors.back()->installation().root().string(), "/N" + std::to_string(n)});
@@ -154,7 +125,7 @@ TEST(RecordCallDoorTest, TwentyDoorsAtOnceLoseNoCall)
         door->launch();
     for (auto& door : doors) {
         ASSERT_TRUE(door->awaitLine(DefaultWaitMs));
-        Listed seen = listedByDoor(*door);
+        DoorListing seen = ListedByDoor(*door);
         EXPECT_EQ(seen.exitCode, 0) << seen.text;
     }
 
@@ -192,7 +163,7 @@ TEST_P(RecordCallFailureTest, IsSaidInOneLineAndTheListIsStillShown)
     ASSERT_EQ(RunCallers({"--file", file, "add", "--name", "Earlier Caller"}).exitCode, 0);
     std::string before = testing_support::ReadHostFile(file);
     DoorUnderTest door(Transport::Inherited,
-                       onePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\nRECORDCALL " + failure.options + "\r\n"));
+                       OnePageSetup("BBSTYPE DOORSYS\r\nLASTCALL " + file + "\r\nRECORDCALL " + failure.options + "\r\n"));
     if (failure.programMissing) {
         std::string alone = elsewhere.file("kestriva");
         fs::copy_file(std::string(KESTRIVA_BUILD_DIR) + "/kestriva", alone);
@@ -200,7 +171,7 @@ TEST_P(RecordCallFailureTest, IsSaidInOneLineAndTheListIsStillShown)
         door.setEnvironment("PATH", elsewhere.path());
     }
     ASSERT_TRUE(door.start());
-    Listed seen = listedByDoor(door);
+    DoorListing seen = ListedByDoor(door);
     EXPECT_EQ(seen.exitCode, 0) << seen.text;
     EXPECT_NE(seen.text.find("Earlier Caller"), std::string::npos) << seen.text;
     EXPECT_EQ(testing_support::ReadHostFile(file), before);

@@ -17,6 +17,7 @@
 
 using namespace callers_test;
 using namespace peers;
+using testing_support::JoinLines;
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,19 +86,11 @@ std::string expanded(std::string word, const std::string& nodeDirectory, const s
     return word;
 }
 
-std::string lfLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 // DOOR32.SYS as xtrn_sec.cpp writes it for a socket door.
 std::string synchronetDoor32Sys()
 {
-    return lfLines({"2", std::to_string(SocketHandle), "38400", "Synchronet BBS for Linux  Version 3.22a", "17",
-                    "Tawny Owl", "Tawny Owl", "50", "42", "1", std::to_string(Node)});
+    return JoinLines({"2", std::to_string(SocketHandle), "38400", "Synchronet BBS for Linux  Version 3.22a", "17",
+                    "Tawny Owl", "Tawny Owl", "50", "42", "1", std::to_string(Node)}, "\n");
 }
 
 // DOOR.SYS, the 52-line kind: 1 the port, 2 and 5 the speed, 4 the node, 10
@@ -124,7 +117,7 @@ std::string synchronetDoorSys()
     lines[19] = "GR";
     lines[20] = "24";
     lines[35] = "Tawny";
-    return lfLines(lines);
+    return JoinLines(lines, "\n");
 }
 
 struct SynchronetDropFile {

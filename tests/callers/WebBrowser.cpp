@@ -3,16 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/ChildSpawn.h"
 
 namespace callers_test {
 namespace {
@@ -86,29 +86,18 @@ WebBrowser::WebBrowser(int width, int height)
     if (::geteuid() == 0)
         arguments.push_back("--no-sandbox");   // chromium's sandbox refuses root
     arguments.push_back("about:blank");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, (profile_ + "/stderr").c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_adddup2(&actions, browserIn, BrowserReads);
-    posix_spawn_file_actions_adddup2(&actions, browserOut, BrowserWrites);
     // Its own process group, so that its helper processes go with it.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    int error = ::posix_spawnp(&pid_, "chromium", &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    pid_ = testing_support::ChildSpawn(std::move(arguments))
+               .open(0, "/dev/null", O_RDONLY)
+               .open(1, "/dev/null", O_WRONLY)
+               .open(2, profile_ + "/stderr", O_WRONLY | O_CREAT, 0600)
+               .duplicate(browserIn, BrowserReads)
+               .duplicate(browserOut, BrowserWrites)
+               .ownProcessGroup()
+               .start();
     ::close(browserIn);
     ::close(browserOut);
-    if (error != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         why_ = "chromium cannot be started (is it installed?)";
         return;
     }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +10,7 @@
 #include <regex>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/ChildSpawn.h"
 
 namespace callers_test {
 namespace {
@@ -28,23 +27,15 @@ LoopbackWebServer::LoopbackWebServer(const std::string& folder)
         return;
     }
     // Port 0: the system picks a free one, which the server then prints.
-    std::vector<std::string> arguments = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                                          "--directory", folder};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     log_ = "/tmp/kestriva-web-server-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".log";
-    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int error = ::posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = testing_support::ChildSpawn({"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+                                        folder})
+               .open(0, "/dev/null", O_RDONLY)
+               .duplicate(out[1], 1)
+               .open(2, log_, O_WRONLY | O_CREAT | O_TRUNC, 0600)
+               .start();
     ::close(out[1]);
-    if (error != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         ::close(out[0]);
         why_ = "cannot start python3";
         return;

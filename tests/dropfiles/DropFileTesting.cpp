@@ -73,16 +73,6 @@ ReaderOutcome RunReader(const std::function<void()>& reader)
     return outcome;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineEnd)
-{
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += lineEnd;
-    }
-    return text;
-}
-
 void DropFileTest::SetUp()
 {
     ASSERT_NO_THROW(scratch_.emplace("dropfiles"));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/HostFiles.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace dropfile_testing {
@@ -43,8 +44,7 @@ struct ReaderOutcome {
 
 ReaderOutcome RunReader(const std::function<void()>& reader);
 
-// Lines joined with a line end after each.
-std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");
+using testing_support::JoinLines;
 
 class DropFileTest : public ::testing::Test {
 protected:

@@ -67,6 +67,17 @@ void closeAndCheckCarrierDrops(host::SerialLine& line, int& peer)
     EXPECT_EQ(line.pendingOutput(), 0u);
 }
 
+// Every byte value each way over the connection, then the peer hangs up.
+void carriesEveryByteThenLosesCarrier(auto& line, int& peer)
+{
+    std::string bytes = everyByte();
+    sendAll(line, bytes);
+    EXPECT_EQ(readBytes(peer, bytes.size()), bytes);
+    ::write(peer, bytes.data(), bytes.size());
+    EXPECT_EQ(receiveBytes(line, bytes.size()), bytes);
+    closeAndCheckCarrierDrops(line, peer);
+}
+
 TEST(LineSocketTest, TcpLineConnectsCarriesEveryByteAndLosesCarrierWhenThePeerCloses)
 {
     Server server;
@@ -78,12 +89,7 @@ TEST(LineSocketTest, TcpLineConnectsCarriesEveryByteAndLosesCarrierWhenThePeerCl
     int peer = server.accept();
     EXPECT_EQ(line->modemLines(), (host::ModemLines{true, true, true, false}));
 
-    std::string bytes = everyByte();
-    sendAll(*line, bytes);
-    EXPECT_EQ(readBytes(peer, bytes.size()), bytes);
-    ::write(peer, bytes.data(), bytes.size());
-    EXPECT_EQ(receiveBytes(*line, bytes.size()), bytes);
-    closeAndCheckCarrierDrops(*line, peer);
+    carriesEveryByteThenLosesCarrier(*line, peer);
 }
 
 // A BBS's Unix-domain socket in a fresh folder, for unix: lines.
@@ -124,12 +130,7 @@ TEST(LineSocketTest, UnixLineConnectsCarriesEveryByteAndLosesCarrierWhenThePeerC
     EXPECT_EQ(line->modemLines(), (host::ModemLines{true, true, true, false}));
     EXPECT_EQ(line->awaitedCaller(), "") << "a connection made waits for nobody";
 
-    std::string bytes = everyByte();
-    sendAll(*line, bytes);
-    EXPECT_EQ(readBytes(peer, bytes.size()), bytes);
-    ::write(peer, bytes.data(), bytes.size());
-    EXPECT_EQ(receiveBytes(*line, bytes.size()), bytes);
-    closeAndCheckCarrierDrops(*line, peer);
+    carriesEveryByteThenLosesCarrier(*line, peer);
 }
 
 TEST(LineSocketTest, UnixLineToAPathWhereNobodyListensSaysSo)

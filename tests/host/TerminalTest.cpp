@@ -149,13 +149,22 @@ std::vector<HostKey> PollFor(Terminal& terminal, std::size_t count)
     return keys;
 }
 
-TEST(Terminal, KeysTypedAtTheTerminalArriveDecoded)
-{
-    Pty pty(80, 25);
-    pty.startReading();
-    Terminal terminal(pty.slave(), pty.slave(), ColorDepth::Sixteen, "xterm");
-    ASSERT_EQ(terminal.open(), "");
+// An 80 by 25 pty whose output is read as it comes, and a terminal opened
+// on it.
+class TerminalKeys : public ::testing::Test {
+protected:
+    Pty pty{80, 25};
+    Terminal terminal{pty.slave(), pty.slave(), ColorDepth::Sixteen, "xterm"};
 
+    void SetUp() override
+    {
+        pty.startReading();
+        ASSERT_EQ(terminal.open(), "");
+    }
+};
+
+TEST_F(TerminalKeys, KeysTypedAtTheTerminalArriveDecoded)
+{
     pty.type("\x1bOPa\xe2\x96\x91\x7f\r\x03\x1b[21~");
     EXPECT_EQ(PollFor(terminal, 7), (std::vector<HostKey>{{0, 59}, {'a', 0}, {176, 0}, {8, 0}, {13, 0}, {3, 0}, {0, 68}}));
 
@@ -169,12 +178,8 @@ TEST(Terminal, KeysTypedAtTheTerminalArriveDecoded)
     terminal.restore();
 }
 
-TEST(Terminal, KeysTypedAheadAndNeverReadAreFlushedWhenTheTerminalIsGivenBack)
+TEST_F(TerminalKeys, KeysTypedAheadAndNeverReadAreFlushedWhenTheTerminalIsGivenBack)
 {
-    Pty pty(80, 25);
-    pty.startReading();
-    Terminal terminal(pty.slave(), pty.slave(), ColorDepth::Sixteen, "xterm");
-    ASSERT_EQ(terminal.open(), "");
     pty.type("rm -i typed-ahead\n");
     ASSERT_TRUE(pty.waitForInput());
     terminal.restore();

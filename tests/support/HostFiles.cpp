@@ -25,4 +25,14 @@ std::string FixturePath(std::string_view relative)
 
 std::string ReadFixture(std::string_view relative) { return ReadHostFile(FixturePath(relative)); }
 
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineEnd)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += lineEnd;
+    }
+    return text;
+}
+
 } // namespace testing_support
