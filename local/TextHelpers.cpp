@@ -4,8 +4,8 @@
 
 bool FileExists(std::string_view name)
 {
-    pc::DosTextFile file;
-    bool opened = file.open(name) == pc::DosError::None;
+    dos::DosTextFile file;
+    bool opened = file.open(name) == dos::DosError::None;
     file.close();
     return opened;
 }

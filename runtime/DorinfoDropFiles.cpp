@@ -22,7 +22,7 @@ void ReadDorinfo(DorinfoVariant variant)
 
 void ReadInfoBbs()
 {
-    pc::console::WriteLn("Opening file \"info.bbs\"");
+    dos::console::WriteLn("Opening file \"info.bbs\"");
     bbsfiles::DropFileFacts facts =
         bbsfiles::InfoBbsFacts(DropFileLines::readOrFail(InfoBbsFileName, "", "Error in opening \"info.bbs\""));
     StoreSplitName(facts.userName, DoorSession.UserFirstName, DoorSession.UserLastName, true);
@@ -31,7 +31,7 @@ void ReadInfoBbs()
 
 void ReadChainTxt()
 {
-    pc::console::WriteLn("Opening file \"Chain.txt\"");
+    dos::console::WriteLn("Opening file \"Chain.txt\"");
     bbsfiles::DropFileFacts facts =
         bbsfiles::ChainTxtFacts(DropFileLines::readOrFail(ChainTxtFileName, "", "Error in opening \"Chain.txt\""));
     // The door names the caller by the alias of line 2.

@@ -51,14 +51,14 @@ void LoadDropFile()
 
 void DoorFatalError(std::string_view message, std::string_view sysopDetail)
 {
-    pc::OpenLocalScreen(pc::LocalSession::Watched);
+    dos::OpenLocalScreen(dos::LocalSession::Watched);
     std::string line = "ERROR: " + std::string(message);
-    pc::console::Write("\x07\x07");
-    pc::console::WriteLn(line);
-    pc::console::Write("\x07\x07");
+    dos::console::Write("\x07\x07");
+    dos::console::WriteLn(line);
+    dos::console::Write("\x07\x07");
     pc::AddExitReport(line);
     if (!sysopDetail.empty())
         pc::AddExitReport(std::string(sysopDetail));
-    pc::console::Delay(2000);
-    pc::Halt(0);
+    dos::console::Delay(2000);
+    dos::Halt(0);
 }

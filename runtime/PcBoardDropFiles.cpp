@@ -43,11 +43,11 @@ void storeUpperCase(std::string& field, const std::string& text) { StoreSessionT
 
 PcBoardRead ReadPcBoardRecord(std::string_view dosName, PcBoardRecord& record, uint64_t& fileSize)
 {
-    pc::DosFile file;
+    dos::DosFile file;
     if (!OpenRegularFile(file, dosName))
         return PcBoardRead::NotOpened;
     fileSize = file.size();
-    if (file.readAt(0, record.data(), record.size()) != pc::DosError::None)
+    if (file.readAt(0, record.data(), record.size()) != dos::DosError::None)
         return PcBoardRead::TooShort;
     return PcBoardRead::Read;
 }

@@ -215,7 +215,7 @@ TEST_F(PortLayerTest, ACallerThatStopsReadingHoldsTheDoorBackWithoutLoss)
     for (char c : sent)
         PortSendChar(static_cast<uint8_t>(c));
     PortFlush();
-    pc::ShutdownSerialPorts(pc::EndBegan());   // hands over what is still batched
+    pc::ShutdownSerialPorts(dos::EndBegan());   // hands over what is still batched
     pc::RunServicePoints();
     pc::RemoveServicePoll(id);
     char buffer[8192];

@@ -11,6 +11,7 @@
 #include "tests/support/TestMachine.h"
 
 using namespace pc;
+using namespace dos;
 using testing_support::CellAttr;
 using testing_support::CellChar;
 using testing_support::ScreenRow;

@@ -41,8 +41,8 @@ TEST(TextHelpersTest, FileExistsOpensAndClosesWithoutLeavingAnError)
     EXPECT_FALSE(FileExists("C:\\EMPTY"));   // a directory is no file
 
     // A failed look-up leaves the next file operation unaffected.
-    pc::DosTextFile file;
-    ASSERT_EQ(file.open("C:\\SCREENS\\WELCOME.ANS"), pc::DosError::None);
+    dos::DosTextFile file;
+    ASSERT_EQ(file.open("C:\\SCREENS\\WELCOME.ANS"), dos::DosError::None);
     std::string line;
     ASSERT_TRUE(file.readLine(line));
     EXPECT_EQ(line, "hello");
