@@ -157,7 +157,7 @@ void OpenLocalScreen(LocalSession session)
 
 void ResetMachine()
 {
-    pc::SetSignalEnding(pc::InterruptsEnabled, Halt);
+    pc::SetSignalEnding(Halt);
     pc::SetTerminalHangUp(pc::HangUpControllingTerminalLines);
     pc::ResetInterrupts();
     pc::ResetInterruptControllers();
