@@ -6,7 +6,7 @@
 #include "common/SampleInstallation.h"
 #include "door/DoorMainFlow.h"
 #include "door/InstallationCheck.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "runtime/DoorStartup.h"
 
 namespace {

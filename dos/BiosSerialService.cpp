@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 #include "machine/UartRegisters.h"
 
 namespace dos {

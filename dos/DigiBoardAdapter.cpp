@@ -2,7 +2,7 @@
 
 #include "dos/DigiBoardCalls.h"
 #include "machine/Memory.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 #include "machine/UartRegisters.h"
 
 namespace dos {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "machine/Registers.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 
 namespace dos {
 

@@ -2,7 +2,7 @@
 
 #include "dos/FossilCalls.h"
 #include "machine/Memory.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 #include "machine/Uart8250.h"
 #include "machine/UartRegisters.h"
 

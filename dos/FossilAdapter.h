@@ -29,7 +29,7 @@
 #include <string>
 
 #include "machine/Registers.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 
 namespace dos {
 

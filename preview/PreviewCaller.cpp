@@ -3,7 +3,7 @@
 #include "host/MemoryLine.h"
 #include "dos/Console.h"
 #include "machine/WorkCounters.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/DefinedPoints.h"
 
 namespace preview {

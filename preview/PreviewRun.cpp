@@ -21,7 +21,7 @@
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "preview/PagePicture.h"
 #include "preview/PreviewCaller.h"
 #include "preview/OutputFiles.h"

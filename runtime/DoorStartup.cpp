@@ -8,7 +8,7 @@
 #include "local/VideoHelpers.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "machine/Clock.h"
 #include "machine/Interrupts.h"
 #include "runtime/ControlFile.h"

@@ -5,7 +5,7 @@
 #include "local/TextHelpers.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 

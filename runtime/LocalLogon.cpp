@@ -6,7 +6,7 @@
 #include "local/TextHelpers.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 #include "runtime/DropFileRules.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "setup/SetupCommandLine.h"
 #include "setup/SetupProgram.h"
 

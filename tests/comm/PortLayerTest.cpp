@@ -11,7 +11,7 @@
 #include "dos/DosProcess.h"
 #include "machine/DefinedPoints.h"
 #include "machine/IoBus.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "runtime/DoorSession.h"
 #include "tests/support/InProcessDoor.h"
 #include "tests/support/MemorySerialLine.h"

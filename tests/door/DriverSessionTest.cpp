@@ -10,7 +10,7 @@
 
 #include "dos/DosProcess.h"
 #include "machine/Interrupts.h"
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DoorStartup.h"
 #include "tests/support/InProcessDoor.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dos/Console.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 #include "machine/Clock.h"
 #include "machine/DefinedPoints.h"
 #include "machine/Keyboard.h"

@@ -8,7 +8,7 @@
 #include "dos/DosProcess.h"
 #include "machine/Interrupts.h"
 #include "machine/Memory.h"
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 #include "machine/DefinedPoints.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"

@@ -17,7 +17,7 @@
 #include "machine/Interrupts.h"
 #include "machine/IoBus.h"
 #include "machine/Registers.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/DefinedPoints.h"
 #include "tests/support/CallerLine.h"
 #include "tests/support/TestMachine.h"

@@ -1,9 +1,9 @@
 #include "tests/support/TestMachine.h"
 
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "machine/Memory.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 
 namespace testing_support {
 

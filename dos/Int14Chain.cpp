@@ -1,4 +1,4 @@
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "dos/DosExec.h"
 #include "dos/DosPath.h"
 #include "dos/DosProcess.h"
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 #include "machine/Clock.h"
 #include "machine/DefinedPoints.h"
 #include "machine/InheritedLines.h"
@@ -25,7 +25,7 @@
 #include "machine/Keyboard.h"
 #include "machine/PendingSignal.h"
 #include "machine/Presenter.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/VgaDac.h"
 
 namespace dos {

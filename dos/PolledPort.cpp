@@ -1,9 +1,9 @@
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 
 #include "machine/Clock.h"
 #include "machine/IoBus.h"
 #include "machine/PendingSignal.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/DefinedPoints.h"
 #include "machine/UartRegisters.h"
 
@@ -64,7 +64,7 @@ void RaiseDtrAndRts(uint16_t port)
 
 void OpenIfAnsweringLine(uint16_t port)
 {
-    host::SerialLine* line = pc::SerialPort(port).line();
+    host::HostLine* line = pc::SerialPort(port).line();
     if (line && !line->awaitedCaller().empty())
         RaiseDtrAndRts(port);
 }
@@ -88,7 +88,7 @@ namespace {
 // Output the port's line still holds; it changes while the line takes it.
 std::size_t heldOutput(uint16_t port)
 {
-    host::SerialLine* line = pc::SerialPort(port).line();
+    host::HostLine* line = pc::SerialPort(port).line();
     return line ? line->pendingOutput() : 0;
 }
 
