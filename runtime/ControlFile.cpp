@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/ConfigFile.h"
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/DosProcess.h"
@@ -62,11 +62,11 @@ std::optional<ControlLine> cutLine(std::string_view line)
     if (found.empty())
         return std::nullopt;
     ControlLine cut;
-    cut.keyword = UpperCaseText(piece(found[0]));
+    cut.keyword = bbsfiles::UpperCaseText(piece(found[0]));
     if (found.size() > 1)
-        cut.value = UpperCaseText(piece(found[1]));
+        cut.value = bbsfiles::UpperCaseText(piece(found[1]));
     if (found.size() > 2)
-        cut.third = UpperCaseText(piece(found[2]));
+        cut.third = bbsfiles::UpperCaseText(piece(found[2]));
     std::size_t afterKeyword = static_cast<std::size_t>(found[0].data() - line.data()) + found[0].size();
     cut.rest = std::string(trimSpaces(piece(line.substr(afterKeyword))));
     cut.wholeRest = std::string(trimSpaces(line.substr(afterKeyword)));
@@ -340,7 +340,7 @@ bool readSwitchesAndFile(std::string_view controlFile, std::string& missingName)
 void ParseCommandLine()
 {
     for (int i = firstArgumentIsDirectory() ? 2 : 1; i <= dos::ParamCount(); ++i) {
-        std::string argument = UpperCaseText(dos::ParamStr(i));
+        std::string argument = bbsfiles::UpperCaseText(dos::ParamStr(i));
         if (argument.size() > 1 && argument[0] == '/')
             applySwitch(argument[1], argument.substr(2));
     }

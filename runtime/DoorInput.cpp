@@ -3,7 +3,7 @@
 #include <string>
 
 #include "comm/PortLayer.h"
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "local/VideoHelpers.h"
 #include "machine/Clock.h"
 #include "dos/Console.h"

@@ -4,7 +4,7 @@
 #include "comm/UartDriver.h"
 #include "local/LocalScreenWriter.h"
 #include "local/MultitaskerDetection.h"
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "local/VideoHelpers.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
@@ -107,8 +107,8 @@ void readStartTime()
 
 void settleCallerNames()
 {
-    StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.UserFirstName));
-    StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.UserLastName));
+    StoreSessionText(DoorSession.UserFirstName, bbsfiles::UpperCaseText(DoorSession.UserFirstName));
+    StoreSessionText(DoorSession.UserLastName, bbsfiles::UpperCaseText(DoorSession.UserLastName));
 }
 
 // Once the drop file has said where the caller is. A session at the local

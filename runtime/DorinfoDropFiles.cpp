@@ -1,6 +1,6 @@
 #include "runtime/DorinfoDropFiles.h"
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/Console.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
@@ -16,8 +16,8 @@ void ReadDorinfo(DorinfoVariant variant)
         DropFileLines::readOrFail(DorinfoFileName(node), "", "Can't open " + DorinfoFileName(node)),
         DoorSession.ColorCodeOne);
     TakeDropFileCall(facts);
-    StoreSessionText(DoorSession.UserFirstName, UpperCaseText(facts.firstName));
-    StoreSessionText(DoorSession.UserLastName, UpperCaseText(facts.lastName));
+    StoreSessionText(DoorSession.UserFirstName, bbsfiles::UpperCaseText(facts.firstName));
+    StoreSessionText(DoorSession.UserLastName, bbsfiles::UpperCaseText(facts.lastName));
 }
 
 void ReadInfoBbs()

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
 #include "dos/ProgramRun.h"
@@ -43,8 +43,8 @@ void LoadDropFile()
         if (Reader reader = ReaderForBbsType[DoorSession.BbsType])
             reader();
     }
-    DoorSession.UserFirstName = UpperCaseText(DoorSession.UserFirstName);
-    DoorSession.UserLastName = UpperCaseText(DoorSession.UserLastName);
+    DoorSession.UserFirstName = bbsfiles::UpperCaseText(DoorSession.UserFirstName);
+    DoorSession.UserLastName = bbsfiles::UpperCaseText(DoorSession.UserLastName);
     if (DoorSession.MinutesLeft > static_cast<int32_t>(DoorSession.MaxMinutes))
         DoorSession.MinutesLeft = static_cast<int16_t>(DoorSession.MaxMinutes);
 }

@@ -73,3 +73,11 @@ void DoorShowFile(const std::string& name)
     ansiWriter.restore();
     DoorSetColor(DefaultForeground);
 }
+
+bool FileExists(std::string_view name)
+{
+    dos::DosTextFile file;
+    bool opened = file.open(name) == dos::DosError::None;
+    file.close();
+    return opened;
+}

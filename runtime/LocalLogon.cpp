@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
 #include "dos/ProgramRun.h"
@@ -41,18 +41,18 @@ void askForNames()
     dos::console::Write(">");
     std::string line = dos::console::ReadLn(255);
     if (line.empty()) {
-        StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.SysopFirstName));
-        StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.SysopLastName));
+        StoreSessionText(DoorSession.UserFirstName, bbsfiles::UpperCaseText(DoorSession.SysopFirstName));
+        StoreSessionText(DoorSession.UserLastName, bbsfiles::UpperCaseText(DoorSession.SysopLastName));
         return;
     }
     std::string first, last;
-    SplitName(UpperCaseText(line), first, last);
+    SplitName(bbsfiles::UpperCaseText(line), first, last);
     StoreSessionText(DoorSession.UserFirstName, first);
     StoreSessionText(DoorSession.UserLastName, last);
     if (DoorSession.UserLastName.empty()) {
         dos::console::WriteLn("Please enter your last name:");
         dos::console::Write(">");
-        StoreSessionText(DoorSession.UserLastName, UpperCaseText(dos::console::ReadLn(255)));
+        StoreSessionText(DoorSession.UserLastName, bbsfiles::UpperCaseText(dos::console::ReadLn(255)));
     }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/DosFile.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
@@ -37,7 +37,7 @@ PcBoardRecord readFirstRecord(std::string_view fileName, bbsfiles::PcBoardGenera
     return record;
 }
 
-void storeUpperCase(std::string& field, const std::string& text) { StoreSessionText(field, UpperCaseText(text)); }
+void storeUpperCase(std::string& field, const std::string& text) { StoreSessionText(field, bbsfiles::UpperCaseText(text)); }
 
 } // namespace
 

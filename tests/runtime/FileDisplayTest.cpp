@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dos/Console.h"
+#include "dos/DosFile.h"
+#include "machine/Environment.h"
 #include "machine/Keyboard.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
@@ -91,6 +93,27 @@ TEST_F(FileDisplayTest, StopAndPauseKeysActWithinOneByte)
     pc::PushText("\x13\x13\x0b");   // Ctrl-S twice steps one byte, then Ctrl-K stops
     DoorShowFile(path("LONG.TXT"));
     EXPECT_EQ(ScreenRow(1).substr(0, 2), "a ");
+}
+
+TEST(FileExistsTest, OpensAndClosesWithoutLeavingAnError)
+{
+    testing_support::BootTestMachine();
+    testing_support::ScratchDirectory scratch;
+    scratch.write("Screens/Welcome.Ans", "hello\r\n");
+    scratch.makeDirectory("Empty");
+    pc::SetTestEnvironment("KESTRIVA_DRIVE_C", scratch.path());
+
+    EXPECT_TRUE(FileExists("C:\\SCREENS\\WELCOME.ANS"));
+    EXPECT_FALSE(FileExists("C:\\SCREENS\\MISSING.ANS"));
+    EXPECT_FALSE(FileExists("C:\\NOWHERE\\WELCOME.ANS"));
+    EXPECT_FALSE(FileExists("C:\\EMPTY"));   // a directory is no file
+
+    // A failed look-up leaves the next file operation unaffected.
+    dos::DosTextFile file;
+    ASSERT_EQ(file.open("C:\\SCREENS\\WELCOME.ANS"), dos::DosError::None);
+    std::string line;
+    ASSERT_TRUE(file.readLine(line));
+    EXPECT_EQ(line, "hello");
 }
 
 } // namespace
