@@ -126,4 +126,6 @@ std::string UpperCaseText(std::string_view text)
     return upper;
 }
 
+std::string DecimalText(int16_t number) { return std::to_string(number); }
+
 } // namespace bbsfiles

@@ -2,6 +2,7 @@
 // Texts of the BBS's files, in code page 437: to and from UTF-8 for the
 // sysop's side, and the small rules every reader of them shares.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,8 @@ std::string NameKey(std::string_view name);
 bool SameCallerName(std::string_view a, std::string_view b);
 // The text with "a".."z" changed to "A".."Z"; every other byte unchanged.
 std::string UpperCaseText(std::string_view text);
+
+// Decimal digits of the number, "-" before a negative one, no padding.
+std::string DecimalText(int16_t number);
 
 } // namespace bbsfiles

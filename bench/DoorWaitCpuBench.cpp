@@ -47,9 +47,9 @@ fs::path makeInstallation(const fs::path& root)
 
 void setPromptDelay(const fs::path& datFile, uint16_t delay)
 {
-    pc::DosFile file;
+    dos::DosFile file;
     kestriva::ConfigImage image{};
-    file.open(datFile.string(), pc::OpenMode::ReadWrite);
+    file.open(datFile.string(), dos::OpenMode::ReadWrite);
     file.readAt(0, image.data(), image.size());
     kestriva::ConfigRecord record = kestriva::DecodeConfigRecord(image);
     record.PromptDelay = delay;

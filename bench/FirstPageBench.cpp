@@ -10,7 +10,7 @@
 #include "comm/PortLayer.h"
 #include "door/DoorMainFlow.h"
 #include "machine/Keyboard.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "runtime/DoorOutput.h"
 #include "tests/support/CallerLine.h"
 #include "tests/support/DoorInstallation.h"

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint8_t SerialInterrupt = 0x14;
 
-using namespace pc::digi;
+using namespace dos::digi;
 
 constexpr uint8_t DataWaiting = 0x01;       // AH of 03h
 constexpr uint8_t HoldingEmpty = 0x20;      // AH of 03h and 01h

@@ -115,7 +115,7 @@ bool FossilOpen(bool extended)
     call(Deinitialise);
     pc::Registers regs;
     regs.bx = 0;   // no break-flag address
-    return call(Initialise, regs).ax == pc::fossil::Signature;
+    return call(Initialise, regs).ax == dos::fossil::Signature;
 }
 
 void FossilSetSpeed(int32_t bps, bool bnu)
@@ -125,7 +125,7 @@ void FossilSetSpeed(int32_t bps, bool bnu)
     uint8_t rate = bnu ? bnuRateCode(bps, marker) : ordinaryRateCode(bps);
     regs.setAl(static_cast<uint8_t>(LineFraming | rate));
     if (marker)
-        regs.bx = regs.cx = pc::fossil::BnuRateMarker;
+        regs.bx = regs.cx = dos::fossil::BnuRateMarker;
     call(SetLine, regs);
 }
 

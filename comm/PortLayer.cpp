@@ -62,15 +62,15 @@ void PortSelectInternal() { PortDriverKind = PortDriver::Internal; }
 void PortSelectFossil(std::string& name)
 {
     PortDriverKind = PortDriver::Fossil;
-    name = pc::ShortText(FossilDriverName());
-    if (pc::fossil::NamesBnu(name))
+    name = dos::ShortText(FossilDriverName());
+    if (dos::fossil::NamesBnu(name))
         BnuFossil = true;
 }
 
 void PortSelectDigiBoard(std::string& text)
 {
     PortDriverKind = PortDriver::DigiBoard;
-    text = pc::ShortText(DigiBoardDescription());
+    text = dos::ShortText(DigiBoardDescription());
 }
 
 void PortOpen(uint8_t port)

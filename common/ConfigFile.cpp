@@ -7,26 +7,26 @@ namespace kestriva {
 
 ConfigRecord ReadConfigFile(std::string_view dosName)
 {
-    pc::DosFile file;
-    pc::DosError error = file.open(dosName, pc::OpenMode::ReadOnly);
+    dos::DosFile file;
+    dos::DosError error = file.open(dosName, dos::OpenMode::ReadOnly);
     ConfigImage image{};
-    if (error == pc::DosError::None)
+    if (error == dos::DosError::None)
         error = file.readAt(0, image.data(), image.size());
-    if (error != pc::DosError::None)
-        pc::IoErrorHalt(dosName, static_cast<int>(error), pc::DosErrorText(error));
+    if (error != dos::DosError::None)
+        dos::IoErrorHalt(dosName, static_cast<int>(error), dos::DosErrorText(error));
     return DecodeConfigRecord(image);
 }
 
 void WriteConfigFile(std::string_view dosName, const ConfigRecord& record)
 {
-    pc::DosFile file;
-    pc::DosError error = file.open(dosName, pc::OpenMode::ReadWrite);
-    if (error == pc::DosError::None) {
+    dos::DosFile file;
+    dos::DosError error = file.open(dosName, dos::OpenMode::ReadWrite);
+    if (error == dos::DosError::None) {
         ConfigImage image = EncodeConfigRecord(record);
         error = file.writeAt(0, image.data(), image.size());
     }
-    if (error != pc::DosError::None)
-        pc::IoErrorHalt(dosName, static_cast<int>(error), pc::DosErrorText(error));
+    if (error != dos::DosError::None)
+        dos::IoErrorHalt(dosName, static_cast<int>(error), dos::DosErrorText(error));
 }
 
 } // namespace kestriva

@@ -40,8 +40,8 @@ std::vector<std::string> callRecorderArguments(const std::string& callersFile)
 {
     if (!DoorSession.RecordCallOptions || DoorSession.DropFileRead.empty())
         return {};
-    std::vector<std::string> arguments = {"--file", pc::HostPath(callersFile), "add",
-                                          pc::HostPath(DoorSession.DropFileRead), "--type",
+    std::vector<std::string> arguments = {"--file", dos::HostPath(callersFile), "add",
+                                          dos::HostPath(DoorSession.DropFileRead), "--type",
                                           BbsTypeWord(DoorSession.BbsType)};
     if (DoorSession.NodeFromCommandLine) {
         arguments.push_back("--node");
@@ -59,7 +59,7 @@ void RecordCallIfAsked(const std::string& callersFile)
     std::vector<std::string> arguments = callRecorderArguments(callersFile);
     if (arguments.empty())
         return;
-    pc::ExecResult result = pc::Exec(CallRecorderProgram, arguments);
+    dos::ExecResult result = dos::Exec(CallRecorderProgram, arguments);
     if (!result.ran) {
         reportNotRecorded(result.problem);
         return;

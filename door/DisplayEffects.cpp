@@ -23,7 +23,7 @@ void drawPrompt(uint8_t color)
     DoorGotoXY(position(c.PromptColumn), position(c.PromptRow));
     DoorSetColor(color);
     DoorWrite(c.PromptText.value());
-    pc::console::Delay(c.PromptDelay);
+    dos::console::Delay(c.PromptDelay);
 }
 
 void drawPromptRound()
@@ -41,7 +41,7 @@ void drawPromptRound()
     DoorSetColor(lowByte(c.PromptColor));
     DoorGotoXY(position(c.PromptColumn), position(c.PromptRow));
     DoorWrite(c.PromptText.value());
-    pc::console::Delay(c.PromptDelay);
+    dos::console::Delay(c.PromptDelay);
 }
 
 void erasePrompt()
@@ -58,14 +58,14 @@ void erasePrompt()
 void FlashName(uint16_t column, uint16_t row, const std::string& text)
 {
     DoorGotoXY(position(column), position(row));
-    pc::console::Delay(DoorConfig.FlashDelay);
+    dos::console::Delay(DoorConfig.FlashDelay);
     DoorSetColor(White);
     DoorWrite(text);
-    pc::console::Delay(DoorConfig.FlashDelay);
+    dos::console::Delay(DoorConfig.FlashDelay);
     DoorSetColor(LightGrey);
     DoorGotoXY(position(column), position(row));
     DoorWrite(text);
-    pc::console::Delay(DoorConfig.FlashDelay);
+    dos::console::Delay(DoorConfig.FlashDelay);
 }
 
 void WaitWithPrompt()
@@ -93,7 +93,7 @@ void ShineText()
             DoorGotoXY(static_cast<int16_t>(c.ReturnColumn + i), row);
             DoorWrite(text.substr(i - 1, 1));
         }
-        pc::console::Delay(ShineStepMs);
+        dos::console::Delay(ShineStepMs);
         DoorWatchTime();
     }
 }

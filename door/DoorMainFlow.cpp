@@ -28,11 +28,11 @@ ListState flow;
 
 void warnAboutMissingRa()
 {
-    pc::console::TextColor(4);
-    pc::console::WriteLn("ERROR 1 has occured: CANNOT FIND ENVIRONMENT STRING ");
-    pc::console::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
-    pc::console::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
-    pc::console::Delay(MissingRaPauseMs);
+    dos::console::TextColor(4);
+    dos::console::WriteLn("ERROR 1 has occured: CANNOT FIND ENVIRONMENT STRING ");
+    dos::console::WriteLn(" Please make sure, PATH to RA is set correctly in   ");
+    dos::console::WriteLn("AUTOEXEC.BAT: e.g. SET RA = C:\\RA");
+    dos::console::Delay(MissingRaPauseMs);
 }
 
 // Said to the sysop, after the I/O error report, when LASTCALL.BBS is not
@@ -42,11 +42,11 @@ std::vector<std::string> lastCallersHelp(const std::string& callersFile)
 {
     if (!DoorSession.LastCallersFile.empty())
         return {"The last-callers file was not found where LASTCALL in the control file names it: " +
-                pc::HostPath(callersFile) + "."};
+                dos::HostPath(callersFile) + "."};
     const std::string& ra = flow.remoteAccessDirectory;
     std::string setting = ra.empty() ? std::string("RA is not set") : "RA is " + ra;
     return {"The last-callers file LASTCALL.BBS was not found: " + setting + ", so it was looked for as " +
-                pc::HostPath(callersFile) + ".",
+                dos::HostPath(callersFile) + ".",
             "Set RA to the RemoteAccess directory that holds LASTCALL.BBS, in the door's environment",
             "(RA=/srv/bbs/ra kestriva ... in the BBS's door entry; SET RA=C:\\RA under DOS)."};
 }
@@ -113,16 +113,16 @@ void finishList()
     if (DoorConfig.ReturnText.length >= 2)
         ShineText();
     DoorReadKey();
-    pc::Halt(0);
+    dos::Halt(0);
 }
 
 } // namespace
 
 std::string DoorDirectoryPrefix(const std::string& argument)
 {
-    if (argument.empty() || pc::EndsWithSeparator(argument) || !pc::DosDirectoryExists(argument))
+    if (argument.empty() || dos::EndsWithSeparator(argument) || !dos::DosDirectoryExists(argument))
         return argument;
-    return argument + pc::JoiningSeparator(argument);
+    return argument + dos::JoiningSeparator(argument);
 }
 
 std::string DoorCallersFileName(const std::string& remoteAccessDirectory)
@@ -137,7 +137,7 @@ void DoorMain()
     flow.remoteAccessDirectory = pc::GetEnv("RA");
     if (flow.remoteAccessDirectory.empty())
         warnAboutMissingRa();
-    flow.doorDirectory = DoorDirectoryPrefix(pc::ParamStr(1));
+    flow.doorDirectory = DoorDirectoryPrefix(dos::ParamStr(1));
     DoorConfig = kestriva::ReadConfigFile(flow.doorDirectory + kestriva::ConfigFileName);
     DoorStart(DoorConfig.FilesPath.value() + kestriva::ControlFileName);
 

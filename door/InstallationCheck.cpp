@@ -32,7 +32,7 @@ private:
     std::vector<CheckLine> lines_;
 };
 
-std::string shown(const std::string& dosName) { return pc::HostPath(dosName); }
+std::string shown(const std::string& dosName) { return dos::HostPath(dosName); }
 
 std::string plural(uint64_t count, const char* one, const char* many)
 {
@@ -41,29 +41,29 @@ std::string plural(uint64_t count, const char* one, const char* many)
 
 // Opens a file the door reads, as the door opens it: the error when the
 // BBS's user (whoever runs the check) could not.
-pc::DosError openAsTheDoor(pc::DosFile& file, const std::string& dosName)
+dos::DosError openAsTheDoor(dos::DosFile& file, const std::string& dosName)
 {
-    return file.open(dosName, pc::OpenMode::ReadOnly);
+    return file.open(dosName, dos::OpenMode::ReadOnly);
 }
 
-std::string cannotOpen(const std::string& what, const std::string& dosName, pc::DosError error)
+std::string cannotOpen(const std::string& what, const std::string& dosName, dos::DosError error)
 {
     return what + " " + shown(dosName) + " cannot be read (DOS error " + std::to_string(static_cast<int>(error)) +
-           ", " + pc::DosErrorText(error) + ")";
+           ", " + dos::DosErrorText(error) + ")";
 }
 
 std::optional<kestriva::ConfigRecord> checkRecord(Findings& findings, const std::string& dosName)
 {
-    pc::DosFile file;
-    pc::DosError error = openAsTheDoor(file, dosName);
-    if (error != pc::DosError::None) {
+    dos::DosFile file;
+    dos::DosError error = openAsTheDoor(file, dosName);
+    if (error != dos::DosError::None) {
         findings.error(cannotOpen("KESTRIVA.DAT", dosName, error) +
                        ": the door ends with an I/O error (kestriva-setup --init writes one).");
         return std::nullopt;
     }
     kestriva::ConfigImage image{};
     error = file.readAt(0, image.data(), image.size());
-    if (error != pc::DosError::None) {
+    if (error != dos::DosError::None) {
         findings.error("KESTRIVA.DAT " + shown(dosName) + " holds " + std::to_string(file.size()) + " bytes, not the " +
                        std::to_string(kestriva::ConfigRecordSize) + " of a record: the door ends with an I/O error.");
         return std::nullopt;
@@ -84,7 +84,7 @@ void checkFilesPath(Findings& findings, const std::string& filesPath)
                          std::to_string(kestriva::ControlFolderLimit) +
                          " characters: the control file is looked for in " +
                          filesPath.substr(0, kestriva::ControlFolderLimit) + ".");
-    else if (!pc::DosDirectoryExists(filesPath))
+    else if (!dos::DosDirectoryExists(filesPath))
         findings.warning("The record's files path " + shown(filesPath) + " is no folder.");
     else
         findings.ok("The record's files path is " + shown(filesPath) + ".");
@@ -124,17 +124,17 @@ void checkDropFile(Findings& findings)
         return;
     }
     const std::string& folder = DoorSession.DropFilePath;
-    if (!folder.empty() && !pc::DosDirectoryExists(folder)) {
+    if (!folder.empty() && !dos::DosDirectoryExists(folder)) {
         findings.error("The drop-file folder " + shown(folder) + " (/P) is no folder: the door ends without " + name +
                        ".");
         return;
     }
     std::string where = folder.empty() ? std::string("the working directory") : shown(folder);
-    pc::DosFile file;
-    pc::DosError error = openAsTheDoor(file, DropFileName(name));
-    if (error == pc::DosError::None)
+    dos::DosFile file;
+    dos::DosError error = openAsTheDoor(file, DropFileName(name));
+    if (error == dos::DosError::None)
         findings.ok("The drop file " + shown(DropFileName(name)) + " is read.");
-    else if (error == pc::DosError::FileNotFound)
+    else if (error == dos::DosError::FileNotFound)
         findings.ok("The drop file " + name + " is not in " + where +
                     " now: the BBS writes it there at each call (the door ends without it).");
     else
@@ -147,15 +147,15 @@ void checkCallersFile(Findings& findings, const std::string& remoteAccessDirecto
         if (remoteAccessDirectory.empty())
             findings.warning("RA is not set and the control file sets no LASTCALL: the door shows \"ERROR 1 has "
                              "occured\" and waits 3 seconds.");
-        else if (!pc::DosDirectoryExists(remoteAccessDirectory))
+        else if (!dos::DosDirectoryExists(remoteAccessDirectory))
             findings.error("RA names " + shown(remoteAccessDirectory) + ", which is no folder.");
         else
             findings.ok("RA is " + shown(remoteAccessDirectory) + ".");
     }
     std::string name = DoorCallersFileName(remoteAccessDirectory);
-    pc::DosFile file;
-    pc::DosError error = openAsTheDoor(file, name);
-    if (error != pc::DosError::None) {
+    dos::DosFile file;
+    dos::DosError error = openAsTheDoor(file, name);
+    if (error != dos::DosError::None) {
         findings.error(cannotOpen("The last-callers file", name, error) + ": the door ends with an I/O error.");
         return;
     }
@@ -180,9 +180,9 @@ void checkScreenFile(Findings& findings, const std::string& screenFile)
         return;
     }
     std::string chosen = ChooseDisplayFile(screenFile, AnsiGraphicsLevel);
-    pc::DosFile file;
-    pc::DosError error = openAsTheDoor(file, chosen);
-    if (error != pc::DosError::None)
+    dos::DosFile file;
+    dos::DosError error = openAsTheDoor(file, chosen);
+    if (error != dos::DosError::None)
         findings.warning(cannotOpen("The screen file", screenFile, error) + ": callers see \"File " + screenFile +
                          " missing - please inform sysop\" instead.");
     else
@@ -213,7 +213,7 @@ std::vector<CheckLine> CheckInstallation()
     Findings findings;
     DoorSession = DoorSessionRecord{};
     std::string remoteAccessDirectory = pc::GetEnv("RA");
-    std::string recordName = DoorDirectoryPrefix(pc::ParamStr(1)) + kestriva::ConfigFileName;
+    std::string recordName = DoorDirectoryPrefix(dos::ParamStr(1)) + kestriva::ConfigFileName;
     std::optional<kestriva::ConfigRecord> record = checkRecord(findings, recordName);
     if (!record)
         return findings.take();

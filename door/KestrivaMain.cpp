@@ -6,7 +6,7 @@
 #include "common/SampleInstallation.h"
 #include "door/DoorMainFlow.h"
 #include "door/InstallationCheck.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "runtime/DoorStartup.h"
 
 namespace {
@@ -55,8 +55,8 @@ int runCheck(int argc, char** argv)
 {
     std::vector<CheckLine> lines;
     argv[1] = argv[0];
-    int code = pc::RunProgram(
-        argc - 1, argv + 1, [&lines] { lines = CheckInstallation(); }, pc::LocalScreen::Memory);
+    int code = dos::RunProgram(
+        argc - 1, argv + 1, [&lines] { lines = CheckInstallation(); }, dos::LocalScreen::Memory);
     if (code != 0)
         return code;
     std::fputs(CheckReport(lines).c_str(), stdout);
@@ -74,12 +74,12 @@ int main(int argc, char** argv)
     // The sysop's terminal is taken once the drop file has said where the
     // caller is: never the caller's own terminal, never one too small for a
     // caller who does not need it.
-    pc::LocalScreen screen = pc::ChooseLocalScreen();
-    return pc::RunProgram(
+    dos::LocalScreen screen = dos::ChooseLocalScreen();
+    return dos::RunProgram(
         argc, argv,
         [] {
             DoorProgramInitialize();
             DoorMain();
         },
-        screen == pc::LocalScreen::Terminal ? pc::LocalScreen::TerminalWhenAsked : screen);
+        screen == dos::LocalScreen::Terminal ? dos::LocalScreen::TerminalWhenAsked : screen);
 }

@@ -4,10 +4,10 @@
 
 namespace {
 
-[[noreturn]] void reportIoError(const std::string& name, pc::DosError error,
+[[noreturn]] void reportIoError(const std::string& name, dos::DosError error,
                                const std::vector<std::string>& explanation = {})
 {
-    pc::IoErrorHalt(name, static_cast<int>(error), pc::DosErrorText(error), explanation);
+    dos::IoErrorHalt(name, static_cast<int>(error), dos::DosErrorText(error), explanation);
 }
 
 } // namespace
@@ -15,8 +15,8 @@ namespace {
 void LastCallersFile::open(std::string_view dosName, const std::vector<std::string>& whenMissing)
 {
     name_ = std::string(dosName);
-    pc::DosError error = file_.open(dosName, pc::OpenMode::ReadOnly);
-    if (error != pc::DosError::None)
+    dos::DosError error = file_.open(dosName, dos::OpenMode::ReadOnly);
+    if (error != dos::DosError::None)
         reportIoError(name_, error, whenMissing);
     recordCount_ = file_.size() / LastCallRecordSize;
     nextRecord_ = 0;
@@ -32,12 +32,12 @@ bool LastCallersFile::nextRecordStillThere()
 std::optional<LastCallRecord> LastCallersFile::readNext()
 {
     uint8_t bytes[LastCallRecordSize];
-    pc::DosError error = file_.readAt(nextRecord_ * LastCallRecordSize, bytes, sizeof bytes);
-    if (error == pc::DosError::ReadPastEnd) {
+    dos::DosError error = file_.readAt(nextRecord_ * LastCallRecordSize, bytes, sizeof bytes);
+    if (error == dos::DosError::ReadPastEnd) {
         recordCount_ = nextRecord_;
         return std::nullopt;
     }
-    if (error != pc::DosError::None)
+    if (error != dos::DosError::None)
         reportIoError(name_, error);
     ++nextRecord_;
     return DecodeLastCallRecord(bytes);

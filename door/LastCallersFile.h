@@ -25,7 +25,7 @@ public:
     std::optional<LastCallRecord> readNext();
 
 private:
-    pc::DosFile file_;
+    dos::DosFile file_;
     std::string name_;
     uint64_t recordCount_ = 0;
     uint64_t nextRecord_ = 0;

@@ -6,7 +6,7 @@
 #include "machine/DefinedPoints.h"
 #include "machine/VideoState.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 BiosIdentity identity;
@@ -15,32 +15,32 @@ BiosIdentity identity;
 // from the keyboard or a line ends it at once.
 constexpr int IdleServiceMs = 20;
 
-void videoService(Registers& r)
+void videoService(pc::Registers& r)
 {
     switch (r.ah()) {
     case 0x00:   // set video mode: text modes clear the screen
         identity.videoMode = r.al() & 0x7F;
-        console::Window(1, 1, ScreenColumns, ScreenRows);
+        console::Window(1, 1, pc::ScreenColumns, pc::ScreenRows);
         console::SetTextAttr(0x07);
         console::ClrScr();
         break;
     case 0x01:
-        videoState.cursorShape = r.cx;
+        pc::videoState.cursorShape = r.cx;
         break;
     case 0x03:
-        r.cx = videoState.cursorShape;
+        r.cx = pc::videoState.cursorShape;
         r.setDh(static_cast<uint8_t>(console::CursorScreenRow() - 1));
         r.setDl(static_cast<uint8_t>(console::CursorScreenColumn() - 1));
         break;
     case 0x0F:
         r.setAl(identity.videoMode);
-        r.setAh(ScreenColumns);
+        r.setAh(pc::ScreenColumns);
         r.setBh(0);
         break;
     case 0x11:
         if (r.al() == 0x30 && identity.egaOrBetter) {
             r.cx = identity.characterHeight;
-            r.setDl(ScreenRows - 1);
+            r.setDl(pc::ScreenRows - 1);
         }
         break;
     case 0x12:
@@ -55,7 +55,7 @@ void videoService(Registers& r)
     }
 }
 
-void dosService(Registers& r)
+void dosService(pc::Registers& r)
 {
     if (r.ah() == 0x30) {
         r.setAl(identity.dosMajor);
@@ -72,10 +72,10 @@ void dosService(Registers& r)
 
 void idle()
 {
-    IdleCall(IdleServiceMs);
+    pc::IdleCall(IdleServiceMs);
 }
 
-void multiplexService(Registers& r)
+void multiplexService(pc::Registers& r)
 {
     if (r.ax == 0x1600)
         r.setAl(identity.windowsAnswer);
@@ -85,7 +85,7 @@ void multiplexService(Registers& r)
     }
 }
 
-void systemService(Registers& r)
+void systemService(pc::Registers& r)
 {
     if (r.ax == 0x1000)
         idle();
@@ -96,15 +96,15 @@ void systemService(Registers& r)
 void InstallBiosServices(const BiosIdentity& wanted)
 {
     identity = wanted;
-    videoState.cursorShape = static_cast<uint16_t>(((identity.characterHeight - 2) << 8) | (identity.characterHeight - 1));
-    SetInterruptService(0x10, videoService);
-    SetInterruptService(0x11, [](Registers& r) { r.ax = identity.equipment; });
+    pc::videoState.cursorShape = static_cast<uint16_t>(((identity.characterHeight - 2) << 8) | (identity.characterHeight - 1));
+    pc::SetInterruptService(0x10, videoService);
+    pc::SetInterruptService(0x11, [](pc::Registers& r) { r.ax = identity.equipment; });
     SetInterruptService(0x15, systemService);
     SetInterruptService(0x21, dosService);
-    SetInterruptService(0x28, [](Registers&) { idle(); });
+    pc::SetInterruptService(0x28, [](pc::Registers&) { idle(); });
     SetInterruptService(0x2F, multiplexService);
 }
 
 BiosIdentity& CurrentBiosIdentity() { return identity; }
 
-} // namespace pc
+} // namespace dos

@@ -9,7 +9,7 @@
 
 #include "machine/VideoState.h"
 
-namespace pc {
+namespace dos {
 
 struct BiosIdentity {
     uint8_t dosMajor = 6, dosMinor = 22;
@@ -29,4 +29,4 @@ BiosIdentity& CurrentBiosIdentity();
 // The cursor shape int 10h function 01h sets is the video card's
 // (machine/VideoState.h).
 
-} // namespace pc
+} // namespace dos

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 #include "machine/UartRegisters.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 constexpr uint8_t TimedOut = 0x80;
@@ -14,13 +14,13 @@ constexpr uint8_t UnknownFunction = 0xFF;
 // Bits 7-5 of AL in function 00h.
 constexpr std::array<uint32_t, 8> BiosRates{110, 150, 300, 600, 1200, 2400, 4800, 9600};
 
-void answerStatus(Registers& r, uint16_t port)
+void answerStatus(pc::Registers& r, uint16_t port)
 {
     r.setAh(polledport::LineStatus(port));
     r.setAl(polledport::ModemStatus(port));
 }
 
-void initialise(Registers& r, uint16_t port)
+void initialise(pc::Registers& r, uint16_t port)
 {
     polledport::SetLine(port, BiosRates[r.al() >> 5], r.al());
     answerStatus(r, port);
@@ -28,10 +28,10 @@ void initialise(Registers& r, uint16_t port)
 
 // The BIOS raises DTR and RTS before it sends, and gives up after about a
 // second of a full transmitter.
-void send(Registers& r, uint16_t port)
+void send(pc::Registers& r, uint16_t port)
 {
     polledport::RaiseDtrAndRts(port);
-    if (!polledport::AwaitLineStatus(port, uart::HoldingEmpty, polledport::Patience::BiosTimeout)) {
+    if (!polledport::AwaitLineStatus(port, pc::uart::HoldingEmpty, polledport::Patience::BiosTimeout)) {
         r.setAh(static_cast<uint8_t>(polledport::LineStatus(port) | TimedOut));
         return;
     }
@@ -39,21 +39,21 @@ void send(Registers& r, uint16_t port)
     r.setAh(polledport::LineStatus(port));
 }
 
-void receive(Registers& r, uint16_t port)
+void receive(pc::Registers& r, uint16_t port)
 {
-    if (!polledport::AwaitLineStatus(port, uart::DataReady, polledport::Patience::BiosTimeout)) {
+    if (!polledport::AwaitLineStatus(port, pc::uart::DataReady, polledport::Patience::BiosTimeout)) {
         r.setAh(static_cast<uint8_t>(polledport::LineStatus(port) | TimedOut));
         r.setAl(0);
         return;
     }
-    uint8_t errors = polledport::LineStatus(port) & uart::ReceiveErrors;
+    uint8_t errors = polledport::LineStatus(port) & pc::uart::ReceiveErrors;
     r.setAl(polledport::ReadData(port));
     r.setAh(errors);
 }
 
 } // namespace
 
-void BiosSerialService(Registers& r)
+void BiosSerialService(pc::Registers& r)
 {
     if (r.ah() > 0x03) {
         r.setAh(UnknownFunction);
@@ -80,4 +80,4 @@ void BiosSerialService(Registers& r)
     }
 }
 
-} // namespace pc
+} // namespace dos

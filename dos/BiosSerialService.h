@@ -9,8 +9,8 @@
 // that a program probing for a FOSSIL or DigiBoard driver finds none.
 #include "machine/Registers.h"
 
-namespace pc {
+namespace dos {
 
-void BiosSerialService(Registers& regs);
+void BiosSerialService(pc::Registers& regs);
 
-} // namespace pc
+} // namespace dos

@@ -13,11 +13,11 @@
 #include "machine/VideoState.h"
 #include "machine/WorkCounters.h"
 
-namespace pc::console {
+namespace dos::console {
 namespace {
 
 struct ConsoleState {
-    WindowRect window{1, 1, ScreenColumns, ScreenRows};
+    WindowRect window{1, 1, pc::ScreenColumns, pc::ScreenRows};
     uint8_t attribute = 0x07;
     int pendingScanCode = -1;   // second half of an extended key
     uint64_t keyTests = 0;
@@ -35,7 +35,7 @@ std::function<void()> keyTestWatch;
 
 uint8_t* cellAt(int column, int row)
 {
-    return VideoMemory() + ((row - 1) * ScreenColumns + (column - 1)) * 2;
+    return pc::VideoMemory() + ((row - 1) * pc::ScreenColumns + (column - 1)) * 2;
 }
 
 void fillCells(int fromColumn, int toColumn, int row)
@@ -58,21 +58,21 @@ void scrollWindowUp()
 
 void lineFeed()
 {
-    if (videoState.cursorRow < state.window.bottom)
-        ++videoState.cursorRow;
+    if (pc::videoState.cursorRow < state.window.bottom)
+        ++pc::videoState.cursorRow;
     else
         scrollWindowUp();
 }
 
 void putGlyph(uint8_t ch)
 {
-    uint8_t* cell = cellAt(videoState.cursorColumn, videoState.cursorRow);
+    uint8_t* cell = cellAt(pc::videoState.cursorColumn, pc::videoState.cursorRow);
     cell[0] = ch;
     cell[1] = state.attribute;
-    if (videoState.cursorColumn < state.window.right) {
-        ++videoState.cursorColumn;
+    if (pc::videoState.cursorColumn < state.window.right) {
+        ++pc::videoState.cursorColumn;
     } else {
-        videoState.cursorColumn = state.window.left;
+        pc::videoState.cursorColumn = state.window.left;
         lineFeed();
     }
 }
@@ -117,21 +117,21 @@ void giveBackBusyTime()
     int64_t sleep = ShortestIdleUs;
     if (state.emptyPolls > EmptyPollsBeforeIdle)
         sleep = std::clamp(microsecondsSince(state.busySince) * IdleShareDivisor, ShortestIdleUs, LongestIdleUs);
-    IdleWaitMicroseconds(static_cast<int>(sleep));
-    state.idleWaitsAtLastPoll = IdleWaitCount();
+    pc::IdleWaitMicroseconds(static_cast<int>(sleep));
+    state.idleWaitsAtLastPoll = pc::IdleWaitCount();
     state.busySince = std::chrono::steady_clock::now();
 }
 
 // Follows an empty keyboard test; true when the program is waiting for a key.
 bool followEmptyPoll()
 {
-    uint64_t fileBytes = FileBytesRead();
-    uint64_t idleWaits = IdleWaitCount();
+    uint64_t fileBytes = pc::FileBytesRead();
+    uint64_t idleWaits = pc::IdleWaitCount();
     bool readFile = fileBytes != state.fileBytesAtLastPoll;
     bool idled = idleWaits != state.idleWaitsAtLastPoll;
     state.fileBytesAtLastPoll = fileBytes;
     state.idleWaitsAtLastPoll = idleWaits;
-    uint64_t serialBytes = SerialBytesReceived();
+    uint64_t serialBytes = pc::SerialBytesReceived();
     state.unreadSerialBytes =
         std::min(UnreadSerialBytesLimit, state.unreadSerialBytes + (serialBytes - state.serialBytesAtLastPoll));
     state.serialBytesAtLastPoll = serialBytes;
@@ -158,12 +158,12 @@ bool followEmptyPoll()
 
 void Window(int left, int top, int right, int bottom)
 {
-    if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows || left > right ||
+    if (left < 1 || top < 1 || right > pc::ScreenColumns || bottom > pc::ScreenRows || left > right ||
         top > bottom)
         return;
     state.window = {left, top, right, bottom};
-    videoState.cursorColumn = left;
-    videoState.cursorRow = top;
+    pc::videoState.cursorColumn = left;
+    pc::videoState.cursorRow = top;
 }
 
 WindowRect CurrentWindow() { return state.window; }
@@ -174,12 +174,12 @@ void GotoXY(int column, int row)
     int screenRow = state.window.top + row - 1;
     if (column < 1 || row < 1 || screenColumn > state.window.right || screenRow > state.window.bottom)
         return;
-    videoState.cursorColumn = screenColumn;
-    videoState.cursorRow = screenRow;
+    pc::videoState.cursorColumn = screenColumn;
+    pc::videoState.cursorRow = screenRow;
 }
 
-int WhereX() { return videoState.cursorColumn - state.window.left + 1; }
-int WhereY() { return videoState.cursorRow - state.window.top + 1; }
+int WhereX() { return pc::videoState.cursorColumn - state.window.left + 1; }
+int WhereY() { return pc::videoState.cursorRow - state.window.top + 1; }
 
 void TextColor(uint8_t color)
 {
@@ -199,27 +199,27 @@ void ClrScr()
 {
     for (int r = state.window.top; r <= state.window.bottom; ++r)
         fillCells(state.window.left, state.window.right, r);
-    videoState.cursorColumn = state.window.left;
-    videoState.cursorRow = state.window.top;
+    pc::videoState.cursorColumn = state.window.left;
+    pc::videoState.cursorRow = state.window.top;
 }
 
-void ClrEol() { fillCells(videoState.cursorColumn, state.window.right, videoState.cursorRow); }
+void ClrEol() { fillCells(pc::videoState.cursorColumn, state.window.right, pc::videoState.cursorRow); }
 
 void Write(uint8_t ch)
 {
     switch (ch) {
     case 7:
-        ++videoState.bells;
+        ++pc::videoState.bells;
         break;
     case 8:
-        if (videoState.cursorColumn > state.window.left)
-            --videoState.cursorColumn;
+        if (pc::videoState.cursorColumn > state.window.left)
+            --pc::videoState.cursorColumn;
         break;
     case 10:
         lineFeed();
         break;
     case 13:
-        videoState.cursorColumn = state.window.left;
+        pc::videoState.cursorColumn = state.window.left;
         break;
     default:
         putGlyph(ch);
@@ -247,16 +247,16 @@ bool KeyPressed()
         return true;
     // The sysop's terminal is read and drawn at the full points; between
     // them the answer comes from the keyboard buffer.
-    ServeAccessPoint();
+    pc::ServeAccessPoint();
     if (keyTestWatch)
         keyTestWatch();
-    if (KeyboardHasKey()) {
+    if (pc::KeyboardHasKey()) {
         state.emptyPolls = 0;
         return true;
     }
     if (followEmptyPoll())
-        ReleaseTypedKey();
-    return KeyboardHasKey();
+        pc::ReleaseTypedKey();
+    return pc::KeyboardHasKey();
 }
 
 uint64_t KeyTestCount() { return state.keyTests; }
@@ -270,12 +270,12 @@ uint8_t ReadKey()
         state.pendingScanCode = -1;
         return scanCode;
     }
-    PresentScreen(true);
-    while (!KeyboardHasKey()) {
-        IdleWait(ReadKeyIdleMs);
-        ReleaseTypedKey();
+    pc::PresentScreen(true);
+    while (!pc::KeyboardHasKey()) {
+        pc::IdleWait(ReadKeyIdleMs);
+        pc::ReleaseTypedKey();
     }
-    PcKey key = TakeKey();
+    pc::PcKey key = pc::TakeKey();
     if (key.character == 0)
         state.pendingScanCode = key.scanCode;
     return key.character;
@@ -283,13 +283,13 @@ uint8_t ReadKey()
 
 void RequireKeyboard()
 {
-    if (KeyboardPresent() || KeyboardHasKey() || TypedKeysPending())
+    if (pc::KeyboardPresent() || pc::KeyboardHasKey() || pc::TypedKeysPending())
         return;
     const std::string message =
         "A local session is typed at the local keyboard, and there is none: no terminal, or KESTRIVA_LOCAL=none.";
     WriteLn();
     WriteLn(message);
-    AddExitReport(message);
+    pc::AddExitReport(message);
     Halt(1);
 }
 
@@ -324,43 +324,43 @@ std::string ReadLn(std::size_t maxLength)
 void Delay(unsigned milliseconds)
 {
     if (milliseconds == 0) {
-        RunServicePoints();
+        pc::RunServicePoints();
         return;
     }
-    PresentScreen(true);
-    if (UsingTestClock()) {
-        AdvanceClock(milliseconds);
-        RunServicePoints();
+    pc::PresentScreen(true);
+    if (pc::UsingTestClock()) {
+        pc::AdvanceClock(milliseconds);
+        pc::RunServicePoints();
         return;
     }
     // The delay ends at the millisecond tick its length names, and its
     // sleep ends there too, not a whole millisecond later: a loop of short
     // delays takes what its delays say. It is one wait, which also wakes
     // for the line and the terminal (served, then slept on to the end).
-    uint64_t deadline = MonotonicMs() + milliseconds;
-    for (uint64_t now = MonotonicMs(); now < deadline; now = MonotonicMs()) {
-        IdleWaitMicroseconds(static_cast<int>(std::min<int64_t>(microsecondsUntilTick(deadline), INT32_MAX)));
-        KeyboardHasKey();
+    uint64_t deadline = pc::MonotonicMs() + milliseconds;
+    for (uint64_t now = pc::MonotonicMs(); now < deadline; now = pc::MonotonicMs()) {
+        pc::IdleWaitMicroseconds(static_cast<int>(std::min<int64_t>(microsecondsUntilTick(deadline), INT32_MAX)));
+        pc::KeyboardHasKey();
     }
 }
 
-unsigned BellCount() { return videoState.bells; }
+unsigned BellCount() { return pc::videoState.bells; }
 
-int CursorScreenColumn() { return videoState.cursorColumn; }
-int CursorScreenRow() { return videoState.cursorRow; }
+int CursorScreenColumn() { return pc::videoState.cursorColumn; }
+int CursorScreenRow() { return pc::videoState.cursorRow; }
 
 void ResetConsole()
 {
     state = ConsoleState{};
-    videoState.cursorColumn = 1;
-    videoState.cursorRow = 1;
-    videoState.bells = 0;
-    state.serialBytesAtLastPoll = SerialBytesReceived();
-    uint8_t* video = VideoMemory();
-    for (std::size_t i = 0; i < VideoMemoryBytes; i += 2) {
+    pc::videoState.cursorColumn = 1;
+    pc::videoState.cursorRow = 1;
+    pc::videoState.bells = 0;
+    state.serialBytesAtLastPoll = pc::SerialBytesReceived();
+    uint8_t* video = pc::VideoMemory();
+    for (std::size_t i = 0; i < pc::VideoMemoryBytes; i += 2) {
         video[i] = ' ';
         video[i + 1] = 0x07;
     }
 }
 
-} // namespace pc::console
+} // namespace dos::console

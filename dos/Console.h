@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::console {
+namespace dos::console {
 
 void Window(int left, int top, int right, int bottom);
 struct WindowRect { int left, top, right, bottom; };
@@ -72,4 +72,4 @@ int CursorScreenRow();
 
 void ResetConsole();
 
-} // namespace pc::console
+} // namespace dos::console

@@ -2,10 +2,10 @@
 
 #include "dos/DigiBoardCalls.h"
 #include "machine/Memory.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 #include "machine/UartRegisters.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 using namespace digi;
@@ -29,10 +29,10 @@ DigiBoardAdapter::DigiBoardAdapter(DigiBoardAdapterSettings settings)
 {
     if (settings_.name.size() > DigiBoardNameLimit)
         settings_.name.resize(DigiBoardNameLimit);
-    StoreZeroEndedText(ScratchSegment, DigiBoardNameOffset, settings_.name);
+    pc::StoreZeroEndedText(pc::ScratchSegment, DigiBoardNameOffset, settings_.name);
 }
 
-bool DigiBoardAdapter::serve(Registers& r)
+bool DigiBoardAdapter::serve(pc::Registers& r)
 {
     uint8_t function = r.ah();
     if (function == Information) {
@@ -55,7 +55,7 @@ bool DigiBoardAdapter::serve(Registers& r)
     case Send: send(r, port); break;
     case Receive: receive(r, port); break;
     case FlushOutput:
-        polledport::AwaitLineStatus(port, uart::TransmitterIdle, polledport::Patience::WhileCarrier);
+        polledport::AwaitLineStatus(port, pc::uart::TransmitterIdle, polledport::Patience::WhileCarrier);
         r.setAh(0);
         break;
     default:   // SetLine, PortOption
@@ -65,11 +65,11 @@ bool DigiBoardAdapter::serve(Registers& r)
     return true;
 }
 
-void DigiBoardAdapter::information(Registers& r)
+void DigiBoardAdapter::information(pc::Registers& r)
 {
     switch (r.al()) {
     case NameQuery:
-        r.es = ScratchSegment;
+        r.es = pc::ScratchSegment;
         r.bx = DigiBoardNameOffset;
         r.setAh(0);
         break;
@@ -97,9 +97,9 @@ void DigiBoardAdapter::information(Registers& r)
 
 // Waits for room as long as the caller is there; a byte that finds the
 // caller gone is dropped and the answer says time-out.
-void DigiBoardAdapter::send(Registers& r, uint16_t port)
+void DigiBoardAdapter::send(pc::Registers& r, uint16_t port)
 {
-    if (!polledport::AwaitLineStatus(port, uart::HoldingEmpty, polledport::Patience::WhileCarrier)) {
+    if (!polledport::AwaitLineStatus(port, pc::uart::HoldingEmpty, polledport::Patience::WhileCarrier)) {
         r.setAh(static_cast<uint8_t>(polledport::LineStatus(port) | TimedOut));
         return;
     }
@@ -108,16 +108,16 @@ void DigiBoardAdapter::send(Registers& r, uint16_t port)
 }
 
 // Never waits: with nothing received the answer is a time-out.
-void DigiBoardAdapter::receive(Registers& r, uint16_t port)
+void DigiBoardAdapter::receive(pc::Registers& r, uint16_t port)
 {
     uint8_t status = polledport::LineStatus(port);
-    if (!(status & uart::DataReady)) {
+    if (!(status & pc::uart::DataReady)) {
         r.setAh(static_cast<uint8_t>(status | TimedOut));
         r.setAl(0);
         return;
     }
     r.setAl(polledport::ReadData(port));
-    r.setAh(status & uart::ReceiveErrors);
+    r.setAh(status & pc::uart::ReceiveErrors);
 }
 
-} // namespace pc
+} // namespace dos

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "machine/Registers.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 
-namespace pc {
+namespace dos {
 
 constexpr uint16_t DigiBoardNameOffset = 0xF200;
 constexpr std::size_t DigiBoardNameLimit = 255;
@@ -43,15 +43,15 @@ public:
     explicit DigiBoardAdapter(DigiBoardAdapterSettings settings);
 
     // Serves a call; false when it is not the adapter's (passed on).
-    bool serve(Registers& regs);
+    bool serve(pc::Registers& regs);
 
 private:
-    void information(Registers& r);
-    void send(Registers& r, uint16_t port);
-    void receive(Registers& r, uint16_t port);
+    void information(pc::Registers& r);
+    void send(pc::Registers& r, uint16_t port);
+    void receive(pc::Registers& r, uint16_t port);
 
     DigiBoardAdapterSettings settings_;
     polledport::ServedPorts served_;
 };
 
-} // namespace pc
+} // namespace dos

@@ -3,7 +3,7 @@
 // adapter answers: the function numbers (AH) and the queries of 06h (AL).
 #include <cstdint>
 
-namespace pc::digi {
+namespace dos::digi {
 
 enum Function : uint8_t {
     Send = 0x01,
@@ -23,4 +23,4 @@ constexpr uint8_t BoardQuery = 0x02;
 
 constexpr uint8_t NoAnswer = 0xFF;   // AH of a call the driver does not answer
 
-} // namespace pc::digi
+} // namespace dos::digi

@@ -5,7 +5,7 @@
 #include "host/ChildProgram.h"
 #include "machine/Environment.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 std::optional<std::string> refusal;
@@ -37,7 +37,7 @@ ExecResult Exec(std::string_view program, const std::vector<std::string>& argume
         result.problem = *refusal;
         return result;
     }
-    std::optional<std::string> path = host::FindProgram(program, GetEnv("PATH"));
+    std::optional<std::string> path = host::FindProgram(program, pc::GetEnv("PATH"));
     if (!path) {
         result.problem = std::string(program) + " was not found beside this program or on PATH";
         return result;
@@ -56,4 +56,4 @@ ExecResult Exec(std::string_view program, const std::vector<std::string>& argume
 void RefuseExec(std::string reason) { refusal = std::move(reason); }
 void AllowExec() { refusal.reset(); }
 
-} // namespace pc
+} // namespace dos

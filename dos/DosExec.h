@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+namespace dos {
 
 struct ExecResult {
     bool ran = false;                 // false: not found, or it could not be started
@@ -25,4 +25,4 @@ ExecResult Exec(std::string_view program, const std::vector<std::string>& argume
 void RefuseExec(std::string reason);
 void AllowExec();
 
-} // namespace pc
+} // namespace dos

@@ -13,7 +13,7 @@
 #include "machine/PendingSignal.h"
 #include "machine/WorkCounters.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 uint64_t bytesSinceSignalCheck = 0;
@@ -88,7 +88,7 @@ void checkSignalEvery(uint64_t& bytesSinceCheck)
     if (++bytesSinceCheck < BytesBetweenSignalChecks)
         return;
     bytesSinceCheck = 0;
-    CheckPendingSignal();
+    pc::CheckPendingSignal();
 }
 
 } // namespace
@@ -149,7 +149,7 @@ DosError DosFile::readAt(uint64_t offset, uint8_t* buffer, std::size_t count)
 {
     if (!file_)
         return DosError::AccessDenied;
-    CheckPendingSignal();
+    pc::CheckPendingSignal();
     std::size_t done = 0;
     while (done < count) {
         ssize_t got = ::pread(fileno(file_), buffer + done, count - done, static_cast<off_t>(offset + done));
@@ -192,7 +192,7 @@ int DosFile::readByte()
     // One thread: the stream's lock would be taken for every byte.
     int c = ::getc_unlocked(file_);
     if (c != EOF)
-        ++workCounters.fileBytesRead;   // the key test tells a file display from an idle loop by it
+        ++pc::workCounters.fileBytesRead;   // the key test tells a file display from an idle loop by it
     return c == EOF ? -1 : c;
 }
 
@@ -285,10 +285,10 @@ void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view wh
                        ") on file " + std::string(dosName);
     console::WriteLn();
     console::WriteLn(line);
-    AddExitReport(line);
+    pc::AddExitReport(line);
     for (const std::string& more : explanation)
-        AddExitReport(more);
+        pc::AddExitReport(more);
     Halt(dosErrorCode != 0 ? dosErrorCode : 1);
 }
 
-} // namespace pc
+} // namespace dos

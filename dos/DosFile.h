@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc {
+namespace dos {
 
 enum class DosError : int {
     None = 0,
@@ -92,4 +92,4 @@ bool DosDirectoryExists(std::string_view dosName);
 [[noreturn]] void IoErrorHalt(std::string_view dosName, int dosErrorCode, std::string_view what,
                               const std::vector<std::string>& explanation = {});
 
-} // namespace pc
+} // namespace dos

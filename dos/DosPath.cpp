@@ -7,7 +7,7 @@
 
 #include "dos/DosProcess.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 std::map<std::string, std::string>& redirections()
@@ -20,7 +20,7 @@ std::map<std::string, std::string>& redirections()
 
 std::string HostPath(std::string_view dosPath)
 {
-    std::string path = bbsfiles::LinuxPath(dosPath, [](char letter) { return GetEnv(bbsfiles::DriveVariable(letter)); });
+    std::string path = bbsfiles::LinuxPath(dosPath, [](char letter) { return pc::GetEnv(bbsfiles::DriveVariable(letter)); });
     auto redirected = redirections().find(path);
     return redirected == redirections().end() ? path : redirected->second;
 }
@@ -35,4 +35,4 @@ void RedirectFile(const std::string& hostPath, const std::string& target) { redi
 
 void ClearFileRedirections() { redirections().clear(); }
 
-} // namespace pc
+} // namespace dos

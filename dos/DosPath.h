@@ -7,7 +7,7 @@
 
 #include "bbsfiles/DosNames.h"
 
-namespace pc {
+namespace dos {
 
 std::string HostPath(std::string_view dosPath);
 // The program's current directory, as the host names it (DOS's "get
@@ -28,4 +28,4 @@ using bbsfiles::FileNameStart;
 using bbsfiles::IsPathSeparator;
 using bbsfiles::JoiningSeparator;
 
-} // namespace pc
+} // namespace dos

@@ -1,6 +1,6 @@
 #include "dos/DosProcess.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 std::vector<std::string> commandLine;
@@ -55,4 +55,4 @@ void Halt(int code)
 std::optional<std::chrono::steady_clock::time_point> EndBegan() { return endBegan; }
 void ResetProgramEnd() { endBegan.reset(); }
 
-} // namespace pc
+} // namespace dos

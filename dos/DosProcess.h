@@ -10,7 +10,7 @@
 #include "machine/Environment.h"
 #include "machine/ExitReports.h"
 
-namespace pc {
+namespace dos {
 
 void SetCommandLine(std::vector<std::string> arguments);   // without the program name
 int ParamCount();
@@ -36,4 +36,4 @@ struct ProgramEnd {
 std::optional<std::chrono::steady_clock::time_point> EndBegan();
 void ResetProgramEnd();
 
-} // namespace pc
+} // namespace dos

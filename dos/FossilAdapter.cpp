@@ -2,11 +2,11 @@
 
 #include "dos/FossilCalls.h"
 #include "machine/Memory.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 #include "machine/Uart8250.h"
 #include "machine/UartRegisters.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 constexpr uint8_t FunctionRevision = 5;
@@ -14,7 +14,7 @@ constexpr uint8_t DriverRevision = 1;
 constexpr uint8_t HighestFunction = 0x1B;
 constexpr std::size_t InformationRecordSize = 19;
 // What the chip holds of received bytes: its queue and its register.
-constexpr uint16_t InputBufferBytes = static_cast<uint16_t>(Uart8250::ReceiveQueueSize + 1);
+constexpr uint16_t InputBufferBytes = static_cast<uint16_t>(pc::Uart8250::ReceiveQueueSize + 1);
 constexpr uint16_t OutputBufferBytes = 1;
 constexpr uint8_t DefaultLineCode = 0xE3;   // 9600, 8 data bits, no parity, 1 stop bit
 
@@ -22,13 +22,13 @@ constexpr std::array<uint32_t, 8> PublishedRates{19200, 38400, 300, 600, 1200, 2
 
 // Status bits of 03h: AH from the line status, AL from the modem status,
 // bit 3 of AL always set.
-constexpr uint8_t StatusLineBits = uart::DataReady | uart::OverrunError | uart::HoldingEmpty | uart::TransmitterIdle;
-constexpr uint8_t StatusModemBits = uart::ModemLineBits;
+constexpr uint8_t StatusLineBits = pc::uart::DataReady | pc::uart::OverrunError | pc::uart::HoldingEmpty | pc::uart::TransmitterIdle;
+constexpr uint8_t StatusModemBits = pc::uart::ModemLineBits;
 constexpr uint8_t StatusAlwaysSet = 0x08;
 
 void putByte(uint16_t segment, uint16_t offset, uint8_t value)
 {
-    if (uint8_t* at = MemoryAt(segment, offset))
+    if (uint8_t* at = pc::MemoryAt(segment, offset))
         *at = value;
 }
 
@@ -41,7 +41,7 @@ FossilAdapter::FossilAdapter(FossilAdapterSettings settings)
         settings_.identification.resize(FossilIdentificationLimit);
     bnu_ = fossil::NamesBnu(settings_.identification);
     lineCode_.fill(DefaultLineCode);
-    StoreZeroEndedText(ScratchSegment, FossilIdentificationOffset, settings_.identification);
+    pc::StoreZeroEndedText(pc::ScratchSegment, FossilIdentificationOffset, settings_.identification);
 }
 
 uint32_t FossilAdapter::rateOf(uint8_t lineCode, bool marker) const
@@ -70,7 +70,7 @@ void FossilAdapter::activate(uint16_t port)
     active_[port] = true;
 }
 
-bool FossilAdapter::serve(Registers& r)
+bool FossilAdapter::serve(pc::Registers& r)
 {
     uint8_t function = r.ah();
     if (function == 0x1B) {
@@ -94,14 +94,14 @@ bool FossilAdapter::serve(Registers& r)
         r.bx = static_cast<uint16_t>(FunctionRevision << 8 | HighestFunction);
         break;
     case 0x05: break;
-    case 0x08: polledport::AwaitLineStatus(port, uart::TransmitterIdle, polledport::Patience::WhileCarrier); break;
+    case 0x08: polledport::AwaitLineStatus(port, pc::uart::TransmitterIdle, polledport::Patience::WhileCarrier); break;
     case 0x09: break;   // output is on the line already
     case 0x0A: purgeInput(port); break;
     }
     return true;
 }
 
-void FossilAdapter::setLine(Registers& r, uint16_t port)
+void FossilAdapter::setLine(pc::Registers& r, uint16_t port)
 {
     bool marker = r.bx == fossil::BnuRateMarker && r.cx == fossil::BnuRateMarker;
     lineCode_[port] = r.al();
@@ -111,24 +111,24 @@ void FossilAdapter::setLine(Registers& r, uint16_t port)
 
 // Waits for room as long as the caller is there; a byte that finds the
 // caller gone is dropped.
-void FossilAdapter::transmit(Registers& r, uint16_t port)
+void FossilAdapter::transmit(pc::Registers& r, uint16_t port)
 {
-    if (polledport::AwaitLineStatus(port, uart::HoldingEmpty, polledport::Patience::WhileCarrier))
+    if (polledport::AwaitLineStatus(port, pc::uart::HoldingEmpty, polledport::Patience::WhileCarrier))
         polledport::WriteData(port, r.al());
     status(r, port);
 }
 
 // Waits for a byte as long as the caller is there; without one, 0.
-void FossilAdapter::receive(Registers& r, uint16_t port)
+void FossilAdapter::receive(pc::Registers& r, uint16_t port)
 {
     uint8_t byte = 0;
-    if (polledport::AwaitLineStatus(port, uart::DataReady, polledport::Patience::WhileCarrier))
+    if (polledport::AwaitLineStatus(port, pc::uart::DataReady, polledport::Patience::WhileCarrier))
         byte = polledport::ReadData(port);
     r.setAh(0);
     r.setAl(byte);
 }
 
-void FossilAdapter::status(Registers& r, uint16_t port)
+void FossilAdapter::status(pc::Registers& r, uint16_t port)
 {
     r.setAh(polledport::LineStatus(port) & StatusLineBits);
     r.setAl(static_cast<uint8_t>((polledport::ModemStatus(port) & StatusModemBits) | StatusAlwaysSet));
@@ -138,11 +138,11 @@ void FossilAdapter::status(Registers& r, uint16_t port)
 // caller typing on does not keep the call going.
 void FossilAdapter::purgeInput(uint16_t port)
 {
-    for (uint16_t i = 0; i < InputBufferBytes && (polledport::LineStatus(port) & uart::DataReady); ++i)
+    for (uint16_t i = 0; i < InputBufferBytes && (polledport::LineStatus(port) & pc::uart::DataReady); ++i)
         polledport::ReadData(port);
 }
 
-void FossilAdapter::information(Registers& r)
+void FossilAdapter::information(pc::Registers& r)
 {
     uint8_t record[InformationRecordSize]{};
     auto putWord = [&record](std::size_t at, uint16_t value) {
@@ -154,13 +154,13 @@ void FossilAdapter::information(Registers& r)
     record[2] = FunctionRevision;
     record[3] = DriverRevision;
     putWord(4, FossilIdentificationOffset);
-    putWord(6, ScratchSegment);
+    putWord(6, pc::ScratchSegment);
     putWord(8, InputBufferBytes);
     putWord(10, InputBufferBytes);
     putWord(12, OutputBufferBytes);
     putWord(14, OutputBufferBytes);
-    record[16] = ScreenColumns;
-    record[17] = ScreenRows;
+    record[16] = pc::ScreenColumns;
+    record[17] = pc::ScreenRows;
     record[18] = port < lineCode_.size() ? lineCode_[port] : DefaultLineCode;
     uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(r.cx, InformationRecordSize));
     for (uint16_t i = 0; i < count; ++i)
@@ -168,4 +168,4 @@ void FossilAdapter::information(Registers& r)
     r.ax = count;
 }
 
-} // namespace pc
+} // namespace dos

@@ -29,9 +29,9 @@
 #include <string>
 
 #include "machine/Registers.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 
-namespace pc {
+namespace dos {
 
 // Where the adapter keeps its identification text.
 constexpr uint16_t FossilIdentificationOffset = 0xF000;
@@ -47,19 +47,19 @@ public:
     explicit FossilAdapter(FossilAdapterSettings settings);
 
     // Serves a call; false when it is not the adapter's (passed on).
-    bool serve(Registers& regs);
+    bool serve(pc::Registers& regs);
 
     // The rate function 00h asks for with this line code and marker.
     uint32_t rateOf(uint8_t lineCode, bool marker) const;
 
 private:
     void activate(uint16_t port);
-    void setLine(Registers& r, uint16_t port);
-    void transmit(Registers& r, uint16_t port);
-    void receive(Registers& r, uint16_t port);
-    void status(Registers& r, uint16_t port);
+    void setLine(pc::Registers& r, uint16_t port);
+    void transmit(pc::Registers& r, uint16_t port);
+    void receive(pc::Registers& r, uint16_t port);
+    void status(pc::Registers& r, uint16_t port);
     void purgeInput(uint16_t port);
-    void information(Registers& r);
+    void information(pc::Registers& r);
 
     FossilAdapterSettings settings_;
     bool bnu_ = false;
@@ -68,4 +68,4 @@ private:
     std::array<uint8_t, 4> lineCode_{};
 };
 
-} // namespace pc
+} // namespace dos

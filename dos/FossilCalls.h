@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::fossil {
+namespace dos::fossil {
 
 constexpr uint16_t Signature = 0x1954;       // AX after a successful 04h
 constexpr uint16_t BnuRateMarker = 0x69DC;   // BX and CX of a BNU driver's fast rates
@@ -22,4 +22,4 @@ inline bool NamesBnu(std::string_view identification)
     return upper.find("BNU") != std::string::npos;
 }
 
-} // namespace pc::fossil
+} // namespace dos::fossil

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace pc {
+namespace dos {
 
 constexpr std::size_t ShortTextLimit = 255;
 
@@ -15,4 +15,4 @@ inline std::string ShortText(std::string text)
     return text;
 }
 
-} // namespace pc
+} // namespace dos

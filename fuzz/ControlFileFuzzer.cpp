@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     BootMachine(ClockLimitMs);
     DoorSession = DoorSessionRecord{};
-    pc::SetCommandLine(pieces);
+    dos::SetCommandLine(pieces);
     Outcome outcome = RunProgram([] { ReadControlFile("KESTRIVA.CTL"); });
     Check(outcome.ending != Ending::Waited, "reading the control file waits for nothing");
     Check(outcome.exitCode == 0, "a bad control file ends with exit code 0");

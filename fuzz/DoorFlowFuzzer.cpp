@@ -30,7 +30,7 @@ void prepareMachine()
 {
     pc::SetTestEnvironment("KESTRIVA_DRIVE_C", ScratchPath("C"));
     pc::SetTestEnvironment("RA", "C:\\RA");
-    pc::SetCommandLine({"C:\\KESTRIVA\\"});
+    dos::SetCommandLine({"C:\\KESTRIVA\\"});
     pc::TypeWhenIdle(TypedKeys);
 }
 

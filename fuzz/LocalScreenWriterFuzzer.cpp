@@ -17,7 +17,7 @@ namespace {
 constexpr uint64_t ClockLimitMs = 10'000;
 constexpr std::size_t ScreenBytes = pc::ScreenColumns * 25 * 2;
 
-pc::console::WindowRect chooseWindow(uint8_t choice)
+dos::console::WindowRect chooseWindow(uint8_t choice)
 {
     switch (choice % 4) {
     case 0: return {1, 1, 80, 24};   // the door's window: the status line below it
@@ -27,7 +27,7 @@ pc::console::WindowRect chooseWindow(uint8_t choice)
     }
 }
 
-bool insideWindow(int column, int row, const pc::console::WindowRect& w)
+bool insideWindow(int column, int row, const dos::console::WindowRect& w)
 {
     return column >= w.left && column <= w.right && row >= w.top && row <= w.bottom;
 }
@@ -38,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size < 2)
         return 0;
-    const pc::console::WindowRect window = chooseWindow(data[0]);
+    const dos::console::WindowRect window = chooseWindow(data[0]);
     const std::size_t pieceLength = data[1] % 32 + 1;
     std::string_view text = AsText(data + 2, size - 2);
 
     BootMachine(ClockLimitMs);
     LocalWriterRestart();
-    pc::console::Window(window.left, window.top, window.right, window.bottom);
+    dos::console::Window(window.left, window.top, window.right, window.bottom);
     std::vector<uint8_t> before(pc::VideoMemory(), pc::VideoMemory() + ScreenBytes);
 
     Outcome outcome = RunProgram([&] {
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             LocalWriteString(text.substr(at, pieceLength));
     });
     Check(outcome.ending == Ending::Returned, "writing text ends and waits for nothing");
-    Check(insideWindow(pc::console::CursorScreenColumn(), pc::console::CursorScreenRow(), window),
+    Check(insideWindow(dos::console::CursorScreenColumn(), dos::console::CursorScreenRow(), window),
           "the cursor stays in the window");
     const uint8_t* after = pc::VideoMemory();
     for (int row = 1; row <= 25; ++row)

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "host/SerialLine.h"
+#include "host/HostLine.h"
 #include "host/TelnetFilter.h"
 
 namespace host {
 
-class DescriptorLine : public SerialLine {
+class DescriptorLine : public HostLine {
 public:
     ~DescriptorLine() override;
     DescriptorLine(const DescriptorLine&) = delete;
@@ -49,7 +49,7 @@ public:
     static constexpr std::size_t BatchLimit = 4096;
 
 protected:
-    DescriptorLine() : SerialLine(true) {}
+    DescriptorLine() : HostLine(true) {}
 
     // Starts using the descriptors (the same one for both directions on a
     // socket or tty). Owned descriptors are closed at the end; borrowed ones

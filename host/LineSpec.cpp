@@ -132,7 +132,7 @@ std::optional<LineSpec> ParseLineSpec(std::string_view setting, int portIndex, s
     return spec;
 }
 
-std::unique_ptr<SerialLine> OpenLine(const LineSpec& spec, std::string& problem)
+std::unique_ptr<HostLine> OpenLine(const LineSpec& spec, std::string& problem)
 {
     if (spec.telnet && !TelnetFilter::Available()) {
         problem = "this build cannot speak telnet";

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/SerialLine.h"
+#include "host/HostLine.h"
 
 namespace host {
 
@@ -46,6 +46,6 @@ std::optional<LineSpec> ParseLineSpec(std::string_view setting, int portIndex, s
 
 // Opens the line a setting names; null, with the reason in problem, when
 // it cannot be opened. A listening line is open once it listens.
-std::unique_ptr<SerialLine> OpenLine(const LineSpec& spec, std::string& problem);
+std::unique_ptr<HostLine> OpenLine(const LineSpec& spec, std::string& problem);
 
 } // namespace host

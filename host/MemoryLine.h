@@ -9,13 +9,13 @@
 #include <limits>
 #include <string>
 
-#include "host/SerialLine.h"
+#include "host/HostLine.h"
 
 namespace host {
 
-class MemoryLine : public SerialLine {
+class MemoryLine : public HostLine {
 public:
-    MemoryLine() : SerialLine(true) {}
+    MemoryLine() : HostLine(true) {}
 
     std::size_t receive(uint8_t* into, std::size_t room) override;
     bool send(uint8_t byte) override;

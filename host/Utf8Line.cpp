@@ -52,7 +52,7 @@ const GlyphTable& glyphs()
 
 } // namespace
 
-Utf8Line::Utf8Line(std::unique_ptr<SerialLine> inner) : SerialLine(*inner), inner_(std::move(inner)) {}
+Utf8Line::Utf8Line(std::unique_ptr<HostLine> inner) : HostLine(*inner), inner_(std::move(inner)) {}
 
 Utf8Line::Encoded Utf8Line::encode(uint8_t byte)
 {

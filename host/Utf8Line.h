@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "host/SerialLine.h"
+#include "host/HostLine.h"
 
 namespace host {
 
-class Utf8Line : public SerialLine {
+class Utf8Line : public HostLine {
 public:
-    explicit Utf8Line(std::unique_ptr<SerialLine> inner);
+    explicit Utf8Line(std::unique_ptr<HostLine> inner);
 
     std::size_t receive(uint8_t* into, std::size_t room) override;
     bool send(uint8_t byte) override;
@@ -59,7 +59,7 @@ private:
     void decode(uint8_t byte, uint8_t* into, std::size_t& count);
     void endCharacter(char32_t codePoint, uint8_t* into, std::size_t& count);
 
-    std::unique_ptr<SerialLine> inner_;
+    std::unique_ptr<HostLine> inner_;
     Sequence sequence_ = Sequence::None;
     Encoded pending_{};        // encoded output the wrapped line has not taken yet...
     uint8_t pendingTaken_ = 0; // ...from this byte on

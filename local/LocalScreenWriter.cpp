@@ -80,32 +80,32 @@ int moveCount(const std::string& sequence)
 // The PC colour of an ANSI colour index, in its bright half or not.
 uint8_t colorOfIndex(uint8_t index, bool bright)
 {
-    return static_cast<uint8_t>(pc::console::ColorOfAnsiIndex(index) + (bright ? BrightFlag : 0));
+    return static_cast<uint8_t>(dos::console::ColorOfAnsiIndex(index) + (bright ? BrightFlag : 0));
 }
 
 void setForeground(uint8_t pcColor, bool blinking)
 {
-    pc::console::TextColor(static_cast<uint8_t>(pcColor + (blinking ? BlinkFlag : 0)));
+    dos::console::TextColor(static_cast<uint8_t>(pcColor + (blinking ? BlinkFlag : 0)));
 }
 
 void moveCursorVertically(int count)
 {
-    int column = pc::console::WhereX();
-    int row = pc::console::WhereY();
+    int column = dos::console::WhereX();
+    int row = dos::console::WhereY();
     if (count < 0 && row + count >= 1)
-        pc::console::GotoXY(column, row + count);
+        dos::console::GotoXY(column, row + count);
     else if (count > 0 && row + count <= 25)
-        pc::console::GotoXY(column, row + count);   // the window's bottom applies too
+        dos::console::GotoXY(column, row + count);   // the window's bottom applies too
 }
 
 void moveCursorHorizontally(int count)
 {
-    int column = pc::console::WhereX();
-    int row = pc::console::WhereY();
+    int column = dos::console::WhereX();
+    int row = dos::console::WhereY();
     if (count < 0 && column + count >= 1)
-        pc::console::GotoXY(column + count, row);
+        dos::console::GotoXY(column + count, row);
     else if (count > 0 && column + count <= 80)
-        pc::console::GotoXY(column + count, row);
+        dos::console::GotoXY(column + count, row);
 }
 
 void positionCursor(const std::string& sequence)
@@ -118,7 +118,7 @@ void positionCursor(const std::string& sequence)
     std::size_t finalPosition = sequence.size() - 1;
     if (position < finalPosition)
         readNumber(sequence, position, column);
-    pc::console::GotoXY(column, row);
+    dos::console::GotoXY(column, row);
 }
 
 void applyParameter(int parameter, AttributeFindings& seen)
@@ -132,7 +132,7 @@ void applyParameter(int parameter, AttributeFindings& seen)
         writer.bold = true;
     } else if (parameter == 2) {
         seen.attribute = true;
-        pc::console::ClrScr();
+        dos::console::ClrScr();
     } else if (parameter == 5) {
         seen.attribute = true;
         writer.blink = true;
@@ -145,7 +145,7 @@ void applyParameter(int parameter, AttributeFindings& seen)
     } else if (parameter >= 40 && parameter <= 47) {
         seen.attribute = true;
         seen.background = true;
-        pc::console::TextBackground(colorOfIndex(static_cast<uint8_t>(parameter - 40), false));
+        dos::console::TextBackground(colorOfIndex(static_cast<uint8_t>(parameter - 40), false));
     }
 }
 
@@ -153,18 +153,18 @@ void applyEndRules(const AttributeFindings& seen)
 {
     if (seen.foreground) {
         if (seen.reset && !seen.background)
-            pc::console::TextBackground(0);
+            dos::console::TextBackground(0);
         return;
     }
     if (seen.reset) {
         writer.currentForeground = 7;
-        pc::console::TextColor(7);
+        dos::console::TextColor(7);
         if (!seen.background)
-            pc::console::TextBackground(0);
+            dos::console::TextBackground(0);
     }
     uint8_t index = writer.currentForeground;
     if (!seen.attribute)
-        pc::console::TextColor(colorOfIndex(index, true));
+        dos::console::TextColor(colorOfIndex(index, true));
     if (writer.bold || writer.blink)
         setForeground(colorOfIndex(index, writer.bold), writer.blink);
 }
@@ -191,14 +191,14 @@ void interpretSequence(const std::string& sequence)
     switch (static_cast<uint8_t>(sequence.back())) {
     case 'K':
     case 'k':
-        pc::console::ClrEol();
+        dos::console::ClrEol();
         break;
     case 's':
-        writer.savedColumn = pc::console::WhereX();
-        writer.savedRow = pc::console::WhereY();
+        writer.savedColumn = dos::console::WhereX();
+        writer.savedRow = dos::console::WhereY();
         break;
     case 'u':
-        pc::console::GotoXY(writer.savedColumn, writer.savedRow);
+        dos::console::GotoXY(writer.savedColumn, writer.savedRow);
         break;
     case 'A':
         moveCursorVertically(-moveCount(sequence));
@@ -221,7 +221,7 @@ void interpretSequence(const std::string& sequence)
         applyAttributeList(sequence);
         break;
     case TextEchoFinal:
-        pc::console::WriteLn(sequence);
+        dos::console::WriteLn(sequence);
         break;
     default:
         break;   // a full collector ends on a character that is no final
@@ -242,9 +242,9 @@ void writeTab()
     // Bounded: a window narrower than a tab stop never reaches a multiple of 8.
     int written = 0;
     do {
-        pc::console::Write(uint8_t{' '});
+        dos::console::Write(uint8_t{' '});
         ++written;
-    } while (pc::console::WhereX() % TabWidth != 0 && written < TabWidth);
+    } while (dos::console::WhereX() % TabWidth != 0 && written < TabWidth);
 }
 
 void collect(uint8_t c)
@@ -268,7 +268,7 @@ void collect(uint8_t c)
 void LocalWriteChar(uint8_t c)
 {
     if (c == FormFeed) {
-        pc::console::ClrScr();
+        dos::console::ClrScr();
     } else if (c == Tab) {
         writeTab();
     } else if (c == Escape) {
@@ -277,12 +277,12 @@ void LocalWriteChar(uint8_t c)
     } else if (writer.inSequence) {
         if (writer.justSawEscape && c != '[') {
             abandonSequence();
-            pc::console::Write(Escape);
+            dos::console::Write(Escape);
         } else {
             collect(c);
         }
     } else {
-        pc::console::Write(c);
+        dos::console::Write(c);
     }
 }
 

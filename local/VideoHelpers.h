@@ -4,10 +4,6 @@
 // and the BIOS equipment list (int 11h). No state is kept.
 #include <cstdint>
 
-// The small text and file helpers that go with these (FileExists,
-// UpperCaseText, DecimalText).
-#include "local/TextHelpers.h"
-
 // Video adapter kinds as VideoAdapterKind gives them.
 constexpr uint8_t MonochromeAdapter = 0;
 constexpr uint8_t CgaAdapter = 1;

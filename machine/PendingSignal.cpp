@@ -3,30 +3,29 @@
 #include <csignal>
 
 #include "host/TerminalRescue.h"
+#include "machine/CpuFlag.h"
 
 namespace pc {
 namespace {
 
-// The machine's own functions, named as they are there so that the check
-// reads as the machine's code.
-bool (*InterruptsEnabled)() = nullptr;
-void (*Halt)(int exitCode) = nullptr;
-bool (*HangUpControllingTerminalLines)() = nullptr;
+// What the program's builder hands in: how the program ends, and how the
+// carrier of the lines on the program's own terminal drops.
+void (*haltHook)(int exitCode) = nullptr;
+bool (*hangUpHook)() = nullptr;
 
 } // namespace
 
-void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode))
+void SetSignalEnding(void (*halt)(int exitCode))
 {
-    InterruptsEnabled = interruptsEnabled;
-    Halt = halt;
+    haltHook = halt;
     host::RaiseOnPendingSignal(&signalArrived);
 }
 
-void SetTerminalHangUp(bool (*hangUp)()) { HangUpControllingTerminalLines = hangUp; }
+void SetTerminalHangUp(bool (*hangUp)()) { hangUpHook = hangUp; }
 
 void TakeArrivedSignal()
 {
-    if (!InterruptsEnabled || !Halt)
+    if (!haltHook)
         return;
     // With the interrupt flag clear the program is inside a driver's
     // critical section or an interrupt handler: ending there would leave
@@ -38,9 +37,9 @@ void TakeArrivedSignal()
     int signal = host::TakePendingSignal();
     if (!signal)
         return;
-    if (signal == SIGHUP && HangUpControllingTerminalLines && HangUpControllingTerminalLines())
+    if (signal == SIGHUP && hangUpHook && hangUpHook())
         return;
-    Halt(128 + signal);
+    haltHook(128 + signal);
 }
 
 } // namespace pc

@@ -24,8 +24,8 @@ inline void CheckPendingSignal()
         TakeArrivedSignal();
 }
 
-// How the check reads the interrupt flag and ends the program.
-void SetSignalEnding(bool (*interruptsEnabled)(), void (*halt)(int exitCode));
+// How the check ends the program (it reads the interrupt flag itself).
+void SetSignalEnding(void (*halt)(int exitCode));
 
 // A caller on the program's own terminal hangs up with SIGHUP: that is the
 // carrier dropping. hangUp drops the carrier of such lines and tells

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "host/SerialLine.h"
+#include "host/HostLine.h"
 #include "machine/DefinedPoints.h"
 #include "machine/IoDevice.h"
 #include "machine/UartRegisters.h"
@@ -34,7 +34,7 @@ public:
     // Opens the line the port is plugged into; called at the first
     // register access. Null means there is no usable line: the chip is then
     // absent (its ports read FFh).
-    using LineOpener = std::function<std::unique_ptr<host::SerialLine>()>;
+    using LineOpener = std::function<std::unique_ptr<host::HostLine>()>;
 
     Uart8250(uint16_t base, LineOpener opener);
     ~Uart8250() override;
@@ -123,7 +123,7 @@ public:
     void unplug(int drainMs);
 
     uint16_t base() const { return base_; }
-    host::SerialLine* line() const { return line_.get(); }
+    host::HostLine* line() const { return line_.get(); }
 
     // Bytes received from the line and waiting behind the receive buffer.
     static constexpr std::size_t ReceiveQueueSize = 64;
@@ -242,7 +242,7 @@ private:
     uint16_t base_;
     LineOpener opener_;
     Plug plug_ = Plug::NotYet;
-    std::unique_ptr<host::SerialLine> line_;
+    std::unique_ptr<host::HostLine> line_;
 
     uint8_t receiver_ = 0;
     uint8_t holding_ = 0;

@@ -3,7 +3,7 @@
 #include "host/MemoryLine.h"
 #include "dos/Console.h"
 #include "machine/WorkCounters.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/DefinedPoints.h"
 
 namespace preview {
@@ -61,7 +61,7 @@ PreviewCaller::PreviewCaller(std::function<void(std::string_view)> received, std
 PreviewCaller::~PreviewCaller()
 {
     if (watching_)
-        pc::console::SetKeyTestWatch({});
+        dos::console::SetKeyTestWatch({});
 }
 
 void PreviewCaller::dialIn(int portIndex)
@@ -69,9 +69,9 @@ void PreviewCaller::dialIn(int portIndex)
     auto line = std::make_unique<Line>(stream_);
     line_ = line.get();
     pc::PlugSerialLine(portIndex, std::move(line));
-    keyTestsSeen_ = pc::console::KeyTestCount();
+    keyTestsSeen_ = dos::console::KeyTestCount();
     fileBytesAtStart_ = fileBytesAtLastTest_ = pc::FileBytesRead();
-    pc::console::SetKeyTestWatch([this] { watch(); });
+    dos::console::SetKeyTestWatch([this] { watch(); });
     watching_ = true;
 }
 
@@ -79,7 +79,7 @@ void PreviewCaller::watch()
 {
     if (!stream_->lineOpen || hungUp_)
         return;
-    uint64_t keyTests = pc::console::KeyTestCount();
+    uint64_t keyTests = dos::console::KeyTestCount();
     if (keyTests == keyTestsSeen_)
         return;
     keyTestsSeen_ = keyTests;

@@ -21,7 +21,7 @@
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "preview/PagePicture.h"
 #include "preview/PreviewCaller.h"
 #include "preview/OutputFiles.h"
@@ -68,7 +68,7 @@ public:
         descriptors_.push_back(fd);
         if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             return false;
-        pc::RedirectFile(pc::HostPath(dosName), "/proc/self/fd/" + std::to_string(fd));
+        dos::RedirectFile(dos::HostPath(dosName), "/proc/self/fd/" + std::to_string(fd));
         return true;
     }
 
@@ -78,12 +78,12 @@ private:
 
 std::optional<std::string> readDosFile(const std::string& dosName)
 {
-    pc::DosFile file;
-    if (file.open(dosName, pc::OpenMode::ReadOnly) != pc::DosError::None)
+    dos::DosFile file;
+    if (file.open(dosName, dos::OpenMode::ReadOnly) != dos::DosError::None)
         return std::nullopt;
     std::string bytes(file.size(), '\0');
     if (!bytes.empty() &&
-        file.readAt(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()) != pc::DosError::None)
+        file.readAt(0, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()) != dos::DosError::None)
         return std::nullopt;
     return bytes;
 }
@@ -100,9 +100,9 @@ std::string controlFileOf(const std::string& doorDirectory)
     // Named as the door names it (no switches are given, so no suffix).
     std::string name = kestriva::DecodeConfigRecord(image).FilesPath.value() + kestriva::ControlFileName;
     name = ControlFileNameWithSuffix(std::string_view(name).substr(0, ControlFileNameLimit), "");
-    if (pc::DosFileExists(name))
+    if (dos::DosFileExists(name))
         return name;
-    if (pc::DosFileExists(FallbackControlFile))
+    if (dos::DosFileExists(FallbackControlFile))
         return FallbackControlFile;
     return {};
 }
@@ -147,8 +147,8 @@ bool handSessionFiles(const PreviewOptions& options, HandedFiles& files)
     handed &= files.hand(DropFileName, callerDoorSys());
 
     if (options.lastCallers)
-        pc::RedirectFile(pc::HostPath(lastCallers), std::filesystem::absolute(*options.lastCallers).string());
-    else if (!pc::DosFileExists(lastCallers))
+        dos::RedirectFile(dos::HostPath(lastCallers), std::filesystem::absolute(*options.lastCallers).string());
+    else if (!dos::DosFileExists(lastCallers))
         handed &= files.hand(lastCallers, demo::DemoLastCallers());
     return handed;
 }
@@ -229,21 +229,21 @@ DoorEnd runDoor(const PreviewOptions& options, PreviewCaller& caller)
     HandedFiles files;
     startClock(options);
     DoorEnd end;
-    end.exitCode = pc::RunProgram(
+    end.exitCode = dos::RunProgram(
         static_cast<int>(arguments.size()), argv.data(),
         [&] {
             caller.dialIn(CallerPort);
             if (!handSessionFiles(options, files)) {
                 pc::AddExitReport(std::string(ProgramName) + ": cannot make the session's files in memory");
-                pc::Halt(1);
+                dos::Halt(1);
             }
             // The preview's caller is no call of the BBS: RECORDCALL in the
             // sysop's control file records nothing here.
-            pc::RefuseExec("a preview records no call");
+            dos::RefuseExec("a preview records no call");
             DoorProgramInitialize();
             DoorMain();
         },
-        pc::LocalScreen::Memory);
+        dos::LocalScreen::Memory);
     // Read on the door's clock, before the host's takes over again.
     end.timeRanOut = DoorTimeLeft() < 1;
     pc::UseHostClock();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/ConfigFile.h"
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/DosFile.h"
 #include "dos/DosPath.h"
 #include "dos/DosProcess.h"
@@ -62,11 +62,11 @@ std::optional<ControlLine> cutLine(std::string_view line)
     if (found.empty())
         return std::nullopt;
     ControlLine cut;
-    cut.keyword = UpperCaseText(piece(found[0]));
+    cut.keyword = bbsfiles::UpperCaseText(piece(found[0]));
     if (found.size() > 1)
-        cut.value = UpperCaseText(piece(found[1]));
+        cut.value = bbsfiles::UpperCaseText(piece(found[1]));
     if (found.size() > 2)
-        cut.third = UpperCaseText(piece(found[2]));
+        cut.third = bbsfiles::UpperCaseText(piece(found[2]));
     std::size_t afterKeyword = static_cast<std::size_t>(found[0].data() - line.data()) + found[0].size();
     cut.rest = std::string(trimSpaces(piece(line.substr(afterKeyword))));
     cut.wholeRest = std::string(trimSpaces(line.substr(afterKeyword)));
@@ -84,7 +84,7 @@ void tellLineProblem(std::string sentence)
     if (checkFindings)
         checkFindings->push_back({false, std::move(sentence)});
     else
-        pc::AddExitReport(pc::HostPath(controlFileRead) + ": " + sentence);
+        pc::AddExitReport(dos::HostPath(controlFileRead) + ": " + sentence);
 }
 
 // A value not in its keyword's list ends the door; a check says so instead.
@@ -266,11 +266,11 @@ void applySwitch(char letter, const std::string& value)
         // The path always ends in its separator (a backslash, or "/" for a
         // path written with "/"): a longer one gives up its last character
         // for it rather than the separator.
-        if (pc::EndsWithSeparator(value))
+        if (dos::EndsWithSeparator(value))
             StoreSessionText(DoorSession.DropFilePath, value, DropFilePathLimit);
         else
             StoreSessionText(DoorSession.DropFilePath,
-                             value.substr(0, DropFilePathLimit - 1) + pc::JoiningSeparator(value), DropFilePathLimit);
+                             value.substr(0, DropFilePathLimit - 1) + dos::JoiningSeparator(value), DropFilePathLimit);
         break;
     case 'R':
         DoorSession.LocalRip = true;
@@ -286,7 +286,7 @@ void applySwitch(char letter, const std::string& value)
     }
 }
 
-void readKeywordLines(pc::DosTextFile& file)
+void readKeywordLines(dos::DosTextFile& file)
 {
     std::string line;
     while (file.readLine(line, LineLimit)) {
@@ -308,8 +308,8 @@ void applyForcedMode()
 // existing directory there is the door's directory, not a switch.
 bool firstArgumentIsDirectory()
 {
-    std::string first = pc::ParamStr(1);
-    return first.size() > 1 && first[0] == '/' && pc::DosDirectoryExists(first);
+    std::string first = dos::ParamStr(1);
+    return first.size() > 1 && first[0] == '/' && dos::DosDirectoryExists(first);
 }
 
 // The switches, then the file: true once a file was read, false when
@@ -320,7 +320,7 @@ bool readSwitchesAndFile(std::string_view controlFile, std::string& missingName)
     ParseCommandLine();
     std::string name = ControlFileNameWithSuffix(controlFile.substr(0, ControlFileNameLimit),
                                                  DoorSession.ControlFileSuffix);
-    pc::DosTextFile file;
+    dos::DosTextFile file;
     controlFileRead = name;
     if (!OpenRegularFile(file, name)) {
         controlFileRead = FallbackControlFile;
@@ -339,8 +339,8 @@ bool readSwitchesAndFile(std::string_view controlFile, std::string& missingName)
 
 void ParseCommandLine()
 {
-    for (int i = firstArgumentIsDirectory() ? 2 : 1; i <= pc::ParamCount(); ++i) {
-        std::string argument = UpperCaseText(pc::ParamStr(i));
+    for (int i = firstArgumentIsDirectory() ? 2 : 1; i <= dos::ParamCount(); ++i) {
+        std::string argument = bbsfiles::UpperCaseText(dos::ParamStr(i));
         if (argument.size() > 1 && argument[0] == '/')
             applySwitch(argument[1], argument.substr(2));
     }
@@ -348,7 +348,7 @@ void ParseCommandLine()
 
 std::string ControlFileNameWithSuffix(std::string_view controlFile, std::string_view suffix)
 {
-    std::size_t directoryEnd = pc::FileNameStart(controlFile);
+    std::size_t directoryEnd = dos::FileNameStart(controlFile);
     std::string_view directory = controlFile.substr(0, directoryEnd);
     std::string_view fileName = controlFile.substr(directoryEnd);
     std::size_t dot = fileName.find_last_of('.');

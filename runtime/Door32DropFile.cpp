@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "machine/InheritedLines.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
@@ -92,7 +92,7 @@ void ReadDoor32Sys()
     bbsfiles::DropFileFacts facts = bbsfiles::Door32Facts(
         DropFileLines::readOrFail(Door32FileName, "Opening \"DOOR32.SYS\".", "Cannot load DOOR32.SYS"));
     TakeDropFileCall(facts);
-    StoreSplitName(UpperCaseText(facts.userName), DoorSession.UserFirstName, DoorSession.UserLastName);
+    StoreSplitName(bbsfiles::UpperCaseText(facts.userName), DoorSession.UserFirstName, DoorSession.UserLastName);
     if (std::optional<uint8_t> node = bbsfiles::NodeNumber(facts.node.value_or(-1)))
         DoorSession.NodeNumber = *node;
 

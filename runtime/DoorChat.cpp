@@ -35,14 +35,14 @@ void writeByte(uint8_t ch) { DoorWrite(std::string(1, static_cast<char>(ch))); }
 
 void makeRoom(bool newLine)
 {
-    if (pc::console::WhereY() == BottomRow) {
+    if (dos::console::WhereY() == BottomRow) {
         clearRows(BannerRow, BannerRow + 2);
         DoorGotoXY(1, BannerRow);
         writeByte(PromptCharacter);
     } else if (newLine) {
         DoorWriteLine("");
     }
-    if (pc::console::WhereY() == LowerHalfRow) {
+    if (dos::console::WhereY() == LowerHalfRow) {
         clearRows(LowerHalfRow, BottomRow);
         DoorGotoXY(1, LowerHalfRow);
     }
@@ -58,11 +58,11 @@ void followKeySource(ChatState& chat)
 
 void endLine(ChatState& chat)
 {
-    if (pc::console::WhereY() > 23) {
+    if (dos::console::WhereY() > 23) {
         makeRoom(false);
     } else {
         writeByte(10);
-        if (pc::console::WhereY() == LowerHalfRow)
+        if (dos::console::WhereY() == LowerHalfRow)
             makeRoom(false);
         writeByte(PromptCharacter);
     }
@@ -72,7 +72,7 @@ void endLine(ChatState& chat)
 
 void wrapAtMargin(ChatState& chat)
 {
-    if (pc::console::WhereX() <= RightMargin)
+    if (dos::console::WhereX() <= RightMargin)
         return;
     if (chat.wrapColumn == 0) {
         makeRoom(true);
@@ -81,7 +81,7 @@ void wrapAtMargin(ChatState& chat)
     // As many take-backs as the word has characters beyond the wrap
     // column, counted once: with the local display off a backspace moves
     // the local cursor right like any other character.
-    for (int column = pc::console::WhereX(); column > chat.wrapColumn; --column)
+    for (int column = dos::console::WhereX(); column > chat.wrapColumn; --column)
         DoorWrite("\x08 \x08");
     makeRoom(true);
     DoorWrite(chat.pendingWord);
@@ -101,7 +101,7 @@ void handleKey(ChatState& chat, uint8_t key)
     if (key != 32 && key != 8 && key != 13 && chat.pendingWord.size() < WordLimit)
         chat.pendingWord.push_back(static_cast<char>(key));
     if (key == 32) {
-        chat.wrapColumn = pc::console::WhereX();
+        chat.wrapColumn = dos::console::WhereX();
         chat.pendingWord.clear();
     }
     wrapAtMargin(chat);

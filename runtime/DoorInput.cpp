@@ -3,7 +3,7 @@
 #include <string>
 
 #include "comm/PortLayer.h"
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "local/VideoHelpers.h"
 #include "machine/Clock.h"
 #include "dos/Console.h"
@@ -71,9 +71,9 @@ struct SavedLocalScreen {
 
 SavedLocalScreen enterStatusRow()
 {
-    SavedLocalScreen saved{pc::console::WhereX(), pc::console::WhereY(), LocalColors};
+    SavedLocalScreen saved{dos::console::WhereX(), dos::console::WhereY(), LocalColors};
     CursorOff();
-    pc::console::Window(1, 1, 80, 25);
+    dos::console::Window(1, 1, 80, 25);
     LocalTextColor(DoorSession.StatusForeground);
     LocalTextBackground(DoorSession.StatusBackground);
     return saved;
@@ -83,25 +83,25 @@ void leaveStatusRow(const SavedLocalScreen& saved)
 {
     LocalTextColor(static_cast<uint8_t>(saved.colors.foreground));
     LocalTextBackground(static_cast<uint8_t>(saved.colors.background));
-    pc::console::Window(1, 1, 80, 24);
-    pc::console::GotoXY(saved.column, saved.row);
+    dos::console::Window(1, 1, 80, 24);
+    dos::console::GotoXY(saved.column, saved.row);
     if (!DoorSession.LocalDisplayOff)
         CursorNormal();
 }
 
 void clearStatusRow()
 {
-    pc::console::GotoXY(1, StatusRow);
-    pc::console::ClrEol();
+    dos::console::GotoXY(1, StatusRow);
+    dos::console::ClrEol();
 }
 
 void drawWholeStatusLine()
 {
     clearStatusRow();
-    pc::console::Write(DoorSession.UserFirstName + " " + DoorSession.UserLastName);
+    dos::console::Write(DoorSession.UserFirstName + " " + DoorSession.UserLastName);
     std::string banner = std::string(DoorBanner) + " - Node " + std::to_string(DoorSession.NodeNumber);
-    pc::console::GotoXY(40 - static_cast<int>(banner.size() / 2), StatusRow);
-    pc::console::Write(banner);
+    dos::console::GotoXY(40 - static_cast<int>(banner.size() / 2), StatusRow);
+    dos::console::Write(banner);
 }
 
 int32_t elapsedMinutesOf(const Elapsed& elapsed) { return elapsed.hours * 60 + elapsed.minutes; }
@@ -115,7 +115,7 @@ void endSessionTimeUsedUp()
 {
     CursorNormal();
     DoorWriteLine("");
-    pc::Halt(0);
+    dos::Halt(0);
 }
 
 // INACTIVITY: a caller who sends nothing for that many minutes is told so
@@ -131,7 +131,7 @@ void endSessionIfInactive()
     DoorWriteLine("");
     DoorWriteLine(notice);
     pc::AddExitReport(notice);
-    pc::Halt(0);
+    dos::Halt(0);
 }
 
 void drawTimeLeft(const Elapsed& elapsed)
@@ -142,9 +142,9 @@ void drawTimeLeft(const Elapsed& elapsed)
     auto seconds = static_cast<uint16_t>(secondsLeft % 60);
     if (seconds == LastShownSeconds)
         return;
-    pc::console::GotoXY(TimeColumn, StatusRow);
-    pc::console::ClrEol();
-    pc::console::Write(std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds));
+    dos::console::GotoXY(TimeColumn, StatusRow);
+    dos::console::ClrEol();
+    dos::console::Write(std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds));
     LastShownSeconds = seconds;
 }
 
@@ -171,7 +171,7 @@ uint8_t runSysopFunction(uint8_t scanCode)
         break;
     case pc::scan::F10:
         EjectCaller();
-        pc::Halt(0);
+        dos::Halt(0);
     default:
         break;
     }
@@ -180,10 +180,10 @@ uint8_t runSysopFunction(uint8_t scanCode)
 
 uint8_t readLocalKey()
 {
-    uint8_t key = pc::console::ReadKey();
+    uint8_t key = dos::console::ReadKey();
     if (key != 0)
         return key;
-    uint8_t scanCode = pc::console::ReadKey();
+    uint8_t scanCode = dos::console::ReadKey();
     if (scanCode >= pc::scan::F1 && scanCode <= pc::scan::F10)
         return runSysopFunction(scanCode);
     return 0;
@@ -206,7 +206,7 @@ uint8_t waitForKey()
                 LastKeyRemote = true;
             }
         }
-        if (pc::console::KeyPressed())
+        if (dos::console::KeyPressed())
             key = readLocalKey();
         if (key == 0 && round % TimeSliceRounds == TimeSliceRounds - 1)
             GiveUpTimeSlice();
@@ -231,7 +231,7 @@ bool DoorKeyPressed()
 {
     if (!DoorSession.LocalMode && callerKeyWaiting())
         return true;
-    return pc::console::KeyPressed();
+    return dos::console::KeyPressed();
 }
 
 uint8_t DoorReadKey()
@@ -285,7 +285,7 @@ void ToggleStatusHelp()
     LastShownSeconds = 999;
     SavedLocalScreen saved = enterStatusRow();
     clearStatusRow();
-    pc::console::Write(" F1=Help Toggle \xB3 F2=Chat \xB3 F7=+5Min \xB3 F8=-5Min \xB3 F10=Eject \xB3");
+    dos::console::Write(" F1=Help Toggle \xB3 F2=Chat \xB3 F7=+5Min \xB3 F8=-5Min \xB3 F10=Eject \xB3");
     leaveStatusRow(saved);
     if (!HelpShown) {
         HelpShown = true;
@@ -302,7 +302,7 @@ void EjectCaller()
     DoorSetColorPair(15, 0);
     DoorWrite("The SYSOP has terminated the game and is returning you to the BBS!");
     GiveUpTimeSlice();
-    pc::console::Delay(500);
+    dos::console::Delay(500);
     GiveUpTimeSlice();
 }
 

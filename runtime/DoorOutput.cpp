@@ -16,7 +16,7 @@ LocalColorRecord LocalColors;
 
 namespace {
 
-char ansiDigit(uint8_t color) { return static_cast<char>('0' + pc::console::AnsiIndexOfColor(color)); }
+char ansiDigit(uint8_t color) { return static_cast<char>('0' + dos::console::AnsiIndexOfColor(color)); }
 
 std::string foregroundCode(uint8_t color) { return {'3', ansiDigit(color)}; }
 std::string backgroundCode(uint8_t color) { return {'4', ansiDigit(color)}; }
@@ -43,7 +43,7 @@ bool resets(std::string_view prefix) { return prefix.rfind("0;", 0) == 0; }
 
 void advanceLocalCursor(std::size_t count)
 {
-    pc::console::GotoXY(pc::console::WhereX() + static_cast<int>(count), pc::console::WhereY());
+    dos::console::GotoXY(dos::console::WhereX() + static_cast<int>(count), dos::console::WhereY());
 }
 
 void writeLocal(std::string_view text)
@@ -53,17 +53,17 @@ void writeLocal(std::string_view text)
     else if (LocalAnsiWriter)
         LocalWriteString(text);
     else
-        pc::console::Write(text);
+        dos::console::Write(text);
 }
 
 void showLocalOffNotice()
 {
     std::string_view banner = DoorBanner;
-    pc::console::GotoXY(static_cast<int>((80 - banner.size()) / 2), 10);
-    pc::console::Write(banner);
-    pc::console::GotoXY(26, 12);
-    pc::console::Write("Local screen mode turned off.");
-    pc::console::GotoXY(1, 1);
+    dos::console::GotoXY(static_cast<int>((80 - banner.size()) / 2), 10);
+    dos::console::Write(banner);
+    dos::console::GotoXY(26, 12);
+    dos::console::Write("Local screen mode turned off.");
+    dos::console::GotoXY(1, 1);
 }
 
 // For texts at hand; sequences that must be built are built only for a
@@ -121,15 +121,15 @@ void DoorWrite(std::string_view text)
 
 void DoorWriteLine(std::string_view text)
 {
-    std::string withLineEnd = pc::ShortText(std::string(text) + "\r\n");
+    std::string withLineEnd = dos::ShortText(std::string(text) + "\r\n");
     sendUnlessLocal(withLineEnd);
     if (DoorSession.LocalDisplayOff) {
         advanceLocalCursor(text.size());
-        pc::console::WriteLn();
+        dos::console::WriteLn();
     } else if (LocalAnsiWriter) {
         LocalWriteString(withLineEnd);
     } else {
-        pc::console::WriteLn(text);
+        dos::console::WriteLn(text);
     }
 }
 
@@ -142,20 +142,20 @@ void DoorWriteChar(uint8_t ch)
     else if (LocalAnsiWriter)
         LocalWriteChar(ch);
     else
-        pc::console::Write(ch);
+        dos::console::Write(ch);
 }
 
 void LocalTextColor(uint8_t color)
 {
     if (DoorSession.LocalColor)
-        pc::console::TextColor(color);
+        dos::console::TextColor(color);
     LocalColors.foreground = color;
 }
 
 void LocalTextBackground(uint8_t color)
 {
     if (DoorSession.LocalColor)
-        pc::console::TextBackground(color);
+        dos::console::TextBackground(color);
     LocalColors.background = color;
 }
 
@@ -209,7 +209,7 @@ void DoorSetColorPair(uint8_t foreground, uint8_t background)
 
 void DoorGotoXY(int16_t column, int16_t row)
 {
-    pc::console::GotoXY(column, row);
+    dos::console::GotoXY(column, row);
     if (!DoorSession.LocalMode)
         DoorSendRaw("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "f");
 }
@@ -221,7 +221,7 @@ void DoorClearScreen()
         LocalTextColor(DoorSession.StatusForeground);
         LocalTextBackground(DoorSession.StatusBackground);
     }
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     if (DoorSession.LocalDisplayOff)
         showLocalOffNotice();
 }
@@ -229,15 +229,15 @@ void DoorClearScreen()
 void DoorClearEol()
 {
     sendUnlessLocal("\x1b[K");
-    pc::console::ClrEol();
+    dos::console::ClrEol();
 }
 
 void DoorCarrierLost()
 {
-    pc::console::WriteLn();
-    pc::console::WriteLn("Carrier Dropped, returning to BBS.");
+    dos::console::WriteLn();
+    dos::console::WriteLn("Carrier Dropped, returning to BBS.");
     pc::AddExitReport("Carrier Dropped, returning to BBS.");
-    pc::Halt(0);
+    dos::Halt(0);
 }
 
 void DoorOutputReset()

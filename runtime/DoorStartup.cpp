@@ -4,11 +4,11 @@
 #include "comm/UartDriver.h"
 #include "local/LocalScreenWriter.h"
 #include "local/MultitaskerDetection.h"
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "local/VideoHelpers.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "machine/Clock.h"
 #include "machine/Interrupts.h"
 #include "runtime/ControlFile.h"
@@ -29,7 +29,7 @@ constexpr unsigned PortNotReadyPauseMs = 3000;
 constexpr uint8_t RipGraphicsLevel = 5;
 constexpr uint8_t AnsiGraphicsLevel = 3;
 
-pc::ExitProcedure previousExitProcedure = nullptr;
+dos::ExitProcedure previousExitProcedure = nullptr;
 
 uint8_t currentVideoMode()
 {
@@ -47,7 +47,7 @@ void setVideoMode(uint8_t mode)
     pc::Intr(0x10, regs);
 }
 
-void narrowLocalWindow() { pc::console::Window(1, 1, 80, 24); }
+void narrowLocalWindow() { dos::console::Window(1, 1, 80, 24); }
 
 void openLineToCaller()
 {
@@ -64,19 +64,19 @@ void openLineToCaller()
 
 [[noreturn]] void endPortNotReady()
 {
-    pc::console::WriteLn();
+    dos::console::WriteLn();
     if (DoorSession.UseFossil) {
-        pc::console::WriteLn("Fossil was not initialized properly! You should change to INTERNAL");
-        pc::console::WriteLn("communications routines.");
+        dos::console::WriteLn("Fossil was not initialized properly! You should change to INTERNAL");
+        dos::console::WriteLn("communications routines.");
         pc::AddExitReport("Fossil was not initialized properly! You should change to INTERNAL communications routines.");
     } else if (DoorSession.UseDigiBoard) {
-        pc::console::WriteLn("DigiDriver was not initialized properly!");
+        dos::console::WriteLn("DigiDriver was not initialized properly!");
         pc::AddExitReport("DigiDriver was not initialized properly!");
     } else {
         pc::AddExitReport("The serial port could not be opened.");
     }
-    pc::console::Delay(PortNotReadyPauseMs);
-    pc::Halt(0);
+    dos::console::Delay(PortNotReadyPauseMs);
+    dos::Halt(0);
 }
 
 void resetRuntimeState()
@@ -107,8 +107,8 @@ void readStartTime()
 
 void settleCallerNames()
 {
-    StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.UserFirstName));
-    StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.UserLastName));
+    StoreSessionText(DoorSession.UserFirstName, bbsfiles::UpperCaseText(DoorSession.UserFirstName));
+    StoreSessionText(DoorSession.UserLastName, bbsfiles::UpperCaseText(DoorSession.UserLastName));
 }
 
 // Once the drop file has said where the caller is. A session at the local
@@ -116,9 +116,9 @@ void settleCallerNames()
 void takeLocalScreen()
 {
     bool atTheKeyboard = DoorSession.LocalMode && DoorSession.ForcedMode != ForcedSessionMode::Maintenance;
-    pc::OpenLocalScreen(atTheKeyboard ? pc::LocalSession::AtTheKeyboard : pc::LocalSession::Watched);
+    dos::OpenLocalScreen(atTheKeyboard ? dos::LocalSession::AtTheKeyboard : dos::LocalSession::Watched);
     if (atTheKeyboard)
-        pc::console::RequireKeyboard();
+        dos::console::RequireKeyboard();
 }
 
 } // namespace
@@ -128,16 +128,16 @@ void DoorStart(std::string_view controlFile)
     LocalAnsiReset();
     SavedVideoMode = currentVideoMode();
     resetRuntimeState();
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     narrowLocalWindow();
     presetSession();
-    previousExitProcedure = pc::GetExitProc();
-    pc::SetExitProc(DoorExitHandler);
+    previousExitProcedure = dos::GetExitProc();
+    dos::SetExitProc(DoorExitHandler);
     StatusRedraw = true;
     PortGetAddresses(DoorSession.PortBase, DoorSession.PortIrq);
 
     ReadControlFile(controlFile);
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     narrowLocalWindow();
     LocalTextColor(7);
     LocalTextBackground(0);
@@ -184,7 +184,7 @@ void DoorExitHandler()
     if (currentVideoMode() != SavedVideoMode)
         setVideoMode(static_cast<uint8_t>(SavedVideoMode));
     CursorNormal();
-    pc::SetExitProc(previousExitProcedure);
+    dos::SetExitProc(previousExitProcedure);
 }
 
 void DoorProgramInitialize()

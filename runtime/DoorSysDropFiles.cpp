@@ -1,6 +1,6 @@
 #include "runtime/DoorSysDropFiles.h"
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 #include "runtime/DropFileRules.h"
@@ -10,7 +10,7 @@ namespace {
 // The name of one line, split in two and upper-cased.
 void takeSplitName(const bbsfiles::DropFileFacts& facts)
 {
-    StoreSplitName(UpperCaseText(facts.userName), DoorSession.UserFirstName, DoorSession.UserLastName);
+    StoreSplitName(bbsfiles::UpperCaseText(facts.userName), DoorSession.UserFirstName, DoorSession.UserLastName);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "runtime/DorinfoDropFiles.h"
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/Console.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
@@ -16,13 +16,13 @@ void ReadDorinfo(DorinfoVariant variant)
         DropFileLines::readOrFail(DorinfoFileName(node), "", "Can't open " + DorinfoFileName(node)),
         DoorSession.ColorCodeOne);
     TakeDropFileCall(facts);
-    StoreSessionText(DoorSession.UserFirstName, UpperCaseText(facts.firstName));
-    StoreSessionText(DoorSession.UserLastName, UpperCaseText(facts.lastName));
+    StoreSessionText(DoorSession.UserFirstName, bbsfiles::UpperCaseText(facts.firstName));
+    StoreSessionText(DoorSession.UserLastName, bbsfiles::UpperCaseText(facts.lastName));
 }
 
 void ReadInfoBbs()
 {
-    pc::console::WriteLn("Opening file \"info.bbs\"");
+    dos::console::WriteLn("Opening file \"info.bbs\"");
     bbsfiles::DropFileFacts facts =
         bbsfiles::InfoBbsFacts(DropFileLines::readOrFail(InfoBbsFileName, "", "Error in opening \"info.bbs\""));
     StoreSplitName(facts.userName, DoorSession.UserFirstName, DoorSession.UserLastName, true);
@@ -31,7 +31,7 @@ void ReadInfoBbs()
 
 void ReadChainTxt()
 {
-    pc::console::WriteLn("Opening file \"Chain.txt\"");
+    dos::console::WriteLn("Opening file \"Chain.txt\"");
     bbsfiles::DropFileFacts facts =
         bbsfiles::ChainTxtFacts(DropFileLines::readOrFail(ChainTxtFileName, "", "Error in opening \"Chain.txt\""));
     // The door names the caller by the alias of line 2.

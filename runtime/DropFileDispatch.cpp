@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 
@@ -43,22 +43,22 @@ void LoadDropFile()
         if (Reader reader = ReaderForBbsType[DoorSession.BbsType])
             reader();
     }
-    DoorSession.UserFirstName = UpperCaseText(DoorSession.UserFirstName);
-    DoorSession.UserLastName = UpperCaseText(DoorSession.UserLastName);
+    DoorSession.UserFirstName = bbsfiles::UpperCaseText(DoorSession.UserFirstName);
+    DoorSession.UserLastName = bbsfiles::UpperCaseText(DoorSession.UserLastName);
     if (DoorSession.MinutesLeft > static_cast<int32_t>(DoorSession.MaxMinutes))
         DoorSession.MinutesLeft = static_cast<int16_t>(DoorSession.MaxMinutes);
 }
 
 void DoorFatalError(std::string_view message, std::string_view sysopDetail)
 {
-    pc::OpenLocalScreen(pc::LocalSession::Watched);
+    dos::OpenLocalScreen(dos::LocalSession::Watched);
     std::string line = "ERROR: " + std::string(message);
-    pc::console::Write("\x07\x07");
-    pc::console::WriteLn(line);
-    pc::console::Write("\x07\x07");
+    dos::console::Write("\x07\x07");
+    dos::console::WriteLn(line);
+    dos::console::Write("\x07\x07");
     pc::AddExitReport(line);
     if (!sysopDetail.empty())
         pc::AddExitReport(std::string(sysopDetail));
-    pc::console::Delay(2000);
-    pc::Halt(0);
+    dos::console::Delay(2000);
+    dos::Halt(0);
 }

@@ -26,17 +26,17 @@ void StoreSplitName(std::string_view fullName, std::string& firstField, std::str
     StoreSessionText(lastField, last);
 }
 
-bool OpenRegularFile(pc::DosTextFile& file, std::string_view dosName)
+bool OpenRegularFile(dos::DosTextFile& file, std::string_view dosName)
 {
-    if (file.open(dosName) == pc::DosError::None && !file.isDevice())
+    if (file.open(dosName) == dos::DosError::None && !file.isDevice())
         return true;
     file.close();
     return false;
 }
 
-bool OpenRegularFile(pc::DosFile& file, std::string_view dosName)
+bool OpenRegularFile(dos::DosFile& file, std::string_view dosName)
 {
-    if (file.open(dosName, pc::OpenMode::ReadOnly) == pc::DosError::None && !file.isDevice())
+    if (file.open(dosName, dos::OpenMode::ReadOnly) == dos::DosError::None && !file.isDevice())
         return true;
     file.close();
     return false;
@@ -66,7 +66,7 @@ void DropFileLines::openOrFail(std::string_view fileName, std::string_view error
 void DropFileLines::openWithNotice(std::string_view fileName, std::string_view notice,
                                    std::string_view errorMessage)
 {
-    pc::console::WriteLn(notice);
+    dos::console::WriteLn(notice);
     openOrFail(fileName, errorMessage);
 }
 
@@ -116,9 +116,9 @@ void DropFileMissing(std::string_view fileName, std::string_view message)
     const std::string& folder = DoorSession.DropFilePath;
     std::string where;
     if (folder.empty()) {
-        where = "the current directory, " + pc::CurrentDirectory() + " (/P<folder> names another)";
+        where = "the current directory, " + dos::CurrentDirectory() + " (/P<folder> names another)";
     } else {
-        std::string hostFolder = pc::HostPath(folder);
+        std::string hostFolder = dos::HostPath(folder);
         where = "the /P folder " + folder + (hostFolder == folder ? "" : " (" + hostFolder + ")");
     }
     DoorFatalError(message, std::string(fileName) + " was looked for in " + where + ".");

@@ -51,7 +51,7 @@ public:
     bbsfiles::TextLines textLines(int count = bbsfiles::TextLinesRead);
 
 private:
-    pc::DosTextFile file_;
+    dos::DosTextFile file_;
     int linesRead_ = 0;
 };
 
@@ -66,5 +66,5 @@ std::string DropFileName(std::string_view fileName);
 // Opens a drop file or the control file for reading. One that is not a
 // regular file (a device such as /dev/zero, a FIFO) counts as a file that
 // cannot be read: false, and the file is left closed.
-bool OpenRegularFile(pc::DosTextFile& file, std::string_view dosName);
-bool OpenRegularFile(pc::DosFile& file, std::string_view dosName);
+bool OpenRegularFile(dos::DosTextFile& file, std::string_view dosName);
+bool OpenRegularFile(dos::DosFile& file, std::string_view dosName);

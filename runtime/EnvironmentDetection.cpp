@@ -32,7 +32,7 @@ std::string collectRipAnswer()
             answer.push_back(static_cast<char>(PortReadChar()));
         else if (round % RipRoundsPerTimeSlice == 0)
             GiveUpTimeSlice();
-        pc::console::Delay(RipRoundMs);
+        dos::console::Delay(RipRoundMs);
     }
     return answer;
 }
@@ -67,13 +67,13 @@ bool DetectRip()
     if (DoorSession.LocalMode)
         return false;
     DoorSendRaw("\x1b[0;30m\r\n");
-    pc::console::WriteLn();
-    pc::console::WriteLn("Checking for RIP");
+    dos::console::WriteLn();
+    dos::console::WriteLn("Checking for RIP");
     DoorSendRaw("\x1b[!");
-    pc::console::Delay(RipAnswerWaitMs);
+    dos::console::Delay(RipAnswerWaitMs);
     bool rip = collectRipAnswer().rfind("RIP", 0) == 0;
     if (rip) {
-        pc::console::WriteLn("Rip Detected");
+        dos::console::WriteLn("Rip Detected");
         if (PortCharWaiting())
             PortReadChar();
     }
@@ -104,10 +104,10 @@ const char* MultitaskerLine(uint8_t kind)
 void ShowEnvironment(const std::string& info)
 {
     DoorSetColorPair(2, 0);
-    pc::console::WriteLn(MultitaskerLine(MultitaskerKind));
+    dos::console::WriteLn(MultitaskerLine(MultitaskerKind));
     if (DoorSession.UseFossil || DoorSession.UseDigiBoard) {
         DoorSetColor(10);
-        pc::console::WriteLn(info);
+        dos::console::WriteLn(info);
     }
     DoorSetColorPair(7, 0);
     GiveUpTimeSlice();

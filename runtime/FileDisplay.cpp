@@ -34,7 +34,7 @@ bool isStopKey(uint8_t key) { return key == StopKeyK || key == StopKeyC; }
 
 std::string ChooseDisplayFile(const std::string& name, uint8_t graphicsLevel)
 {
-    if (pc::FileNameHasDot(name))
+    if (dos::FileNameHasDot(name))
         return name;
     // Levels above the table (odd drop files) try what the highest level tries.
     int level = graphicsLevel > HighestKnownLevel ? HighestKnownLevel : graphicsLevel;
@@ -49,8 +49,8 @@ std::string ChooseDisplayFile(const std::string& name, uint8_t graphicsLevel)
 void DoorShowFile(const std::string& name)
 {
     LocalAnsiWriterScope ansiWriter;
-    pc::DosFile file;
-    if (file.open(ChooseDisplayFile(name, DoorSession.GraphicsLevel), pc::OpenMode::ReadOnly) != pc::DosError::None) {
+    dos::DosFile file;
+    if (file.open(ChooseDisplayFile(name, DoorSession.GraphicsLevel), dos::OpenMode::ReadOnly) != dos::DosError::None) {
         DoorWriteLine("File " + name + " missing - please inform sysop");
         return;
     }
@@ -72,4 +72,12 @@ void DoorShowFile(const std::string& name)
     file.close();
     ansiWriter.restore();
     DoorSetColor(DefaultForeground);
+}
+
+bool FileExists(std::string_view name)
+{
+    dos::DosTextFile file;
+    bool opened = file.open(name) == dos::DosError::None;
+    file.close();
+    return opened;
 }

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/Console.h"
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileReaders.h"
 #include "runtime/DropFileRules.h"
@@ -19,40 +19,40 @@ constexpr uint8_t LocalGraphicsLevel = 3;
 void showLogonBox()
 {
     const std::string rule(31, '\xC4');
-    pc::console::WriteLn();
-    pc::console::WriteLn("\xDA" + rule + "\xBF");
-    pc::console::WriteLn("\xB3" + std::string(10, ' ') + "Local Logon" + std::string(10, ' ') + "\xB3");
-    pc::console::WriteLn("\xC0" + rule + "\xD9");
-    pc::console::WriteLn();
+    dos::console::WriteLn();
+    dos::console::WriteLn("\xDA" + rule + "\xBF");
+    dos::console::WriteLn("\xB3" + std::string(10, ' ') + "Local Logon" + std::string(10, ' ') + "\xB3");
+    dos::console::WriteLn("\xC0" + rule + "\xD9");
+    dos::console::WriteLn();
 }
 
 // A node above 0 the session can hold (1 to 255); any other leaves it.
 void takeNodeNumberFromFirstArgument()
 {
-    int32_t node = ReadNumber(pc::ParamStr(1));
+    int32_t node = ReadNumber(dos::ParamStr(1));
     if (std::optional<uint8_t> number = bbsfiles::NodeNumber(node); number && *number > 0)
         DoorSession.NodeNumber = *number;
 }
 
 void askForNames()
 {
-    pc::console::WriteLn("Please enter your name below (or leave blank for " + DoorSession.SysopFirstName + " " +
+    dos::console::WriteLn("Please enter your name below (or leave blank for " + DoorSession.SysopFirstName + " " +
                      DoorSession.SysopLastName + "):");
-    pc::console::Write(">");
-    std::string line = pc::console::ReadLn(255);
+    dos::console::Write(">");
+    std::string line = dos::console::ReadLn(255);
     if (line.empty()) {
-        StoreSessionText(DoorSession.UserFirstName, UpperCaseText(DoorSession.SysopFirstName));
-        StoreSessionText(DoorSession.UserLastName, UpperCaseText(DoorSession.SysopLastName));
+        StoreSessionText(DoorSession.UserFirstName, bbsfiles::UpperCaseText(DoorSession.SysopFirstName));
+        StoreSessionText(DoorSession.UserLastName, bbsfiles::UpperCaseText(DoorSession.SysopLastName));
         return;
     }
     std::string first, last;
-    SplitName(UpperCaseText(line), first, last);
+    SplitName(bbsfiles::UpperCaseText(line), first, last);
     StoreSessionText(DoorSession.UserFirstName, first);
     StoreSessionText(DoorSession.UserLastName, last);
     if (DoorSession.UserLastName.empty()) {
-        pc::console::WriteLn("Please enter your last name:");
-        pc::console::Write(">");
-        StoreSessionText(DoorSession.UserLastName, UpperCaseText(pc::console::ReadLn(255)));
+        dos::console::WriteLn("Please enter your last name:");
+        dos::console::Write(">");
+        StoreSessionText(DoorSession.UserLastName, bbsfiles::UpperCaseText(dos::console::ReadLn(255)));
     }
 }
 
@@ -60,7 +60,7 @@ void askForNames()
 
 void LocalLogon()
 {
-    pc::OpenLocalScreen(pc::LocalSession::AtTheKeyboard);
+    dos::OpenLocalScreen(dos::LocalSession::AtTheKeyboard);
     takeNodeNumberFromFirstArgument();
     DoorSession.LocalMode = true;
     showLogonBox();
@@ -71,7 +71,7 @@ void LocalLogon()
 
 void MaintenanceLogon()
 {
-    pc::OpenLocalScreen(pc::LocalSession::Watched);
+    dos::OpenLocalScreen(dos::LocalSession::Watched);
     DoorSession.LocalMode = true;
     StoreSessionText(DoorSession.UserFirstName, "SYSTEM");
     StoreSessionText(DoorSession.UserLastName, "MAINTENANCE");

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "local/TextHelpers.h"
+#include "bbsfiles/Cp437Text.h"
 #include "dos/DosFile.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DropFileDispatch.h"
@@ -37,17 +37,17 @@ PcBoardRecord readFirstRecord(std::string_view fileName, bbsfiles::PcBoardGenera
     return record;
 }
 
-void storeUpperCase(std::string& field, const std::string& text) { StoreSessionText(field, UpperCaseText(text)); }
+void storeUpperCase(std::string& field, const std::string& text) { StoreSessionText(field, bbsfiles::UpperCaseText(text)); }
 
 } // namespace
 
 PcBoardRead ReadPcBoardRecord(std::string_view dosName, PcBoardRecord& record, uint64_t& fileSize)
 {
-    pc::DosFile file;
+    dos::DosFile file;
     if (!OpenRegularFile(file, dosName))
         return PcBoardRead::NotOpened;
     fileSize = file.size();
-    if (file.readAt(0, record.data(), record.size()) != pc::DosError::None)
+    if (file.readAt(0, record.data(), record.size()) != dos::DosError::None)
         return PcBoardRead::TooShort;
     return PcBoardRead::Read;
 }

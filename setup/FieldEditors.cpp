@@ -36,7 +36,7 @@ void setCursorShape(uint16_t shape)
 class LineEdit {
 public:
     LineEdit(const CharSet& allowed, int capacity, std::string& text)
-        : allowed_(allowed), text_(text), start_(EditColumn), row_(pc::console::WhereY()), cursor_(EditColumn),
+        : allowed_(allowed), text_(text), start_(EditColumn), row_(dos::console::WhereY()), cursor_(EditColumn),
           capacity_(std::min<int>(capacity, static_cast<int>(LongestText)))
     {
     }
@@ -45,7 +45,7 @@ public:
     {
         redraw();
         for (bool done = false; !done;) {
-            uint8_t b = pc::console::ReadKey();
+            uint8_t b = dos::console::ReadKey();
             if (b >= 32) {
                 if (allowed_[b]) {
                     type(b);
@@ -71,7 +71,7 @@ public:
                 done = true;
                 break;
             default:
-                extendedKey(pc::console::ReadKey());
+                extendedKey(dos::console::ReadKey());
                 break;
             }
         }
@@ -132,20 +132,20 @@ private:
     void moveTo(int column)
     {
         cursor_ = column;
-        pc::console::GotoXY(cursor_, row_);
+        dos::console::GotoXY(cursor_, row_);
     }
 
     void redraw()
     {
         HideCursor();
-        pc::console::GotoXY(start_, row_);
-        pc::console::TextColor(color::White);
+        dos::console::GotoXY(start_, row_);
+        dos::console::TextColor(color::White);
         WriteGlyphs(text_, LastFieldColumn);
-        pc::console::TextColor(color::DarkGrey);
+        dos::console::TextColor(color::DarkGrey);
         if (capacity_ > length())
             WriteGlyphs(std::string(static_cast<std::size_t>(capacity_ - length()), static_cast<char>(ShadeGlyph)),
                         LastFieldColumn);
-        pc::console::GotoXY(cursor_, row_);
+        dos::console::GotoXY(cursor_, row_);
         ShowUnderlineCursor();
     }
 
@@ -186,10 +186,10 @@ void EditLine(const CharSet& allowed, uint8_t lengthArgument, std::string& text)
 
 void EditTextItem(uint8_t row, TextField& field, const TextItem& item)
 {
-    pc::console::TextColor(color::DarkGrey);
+    dos::console::TextColor(color::DarkGrey);
     WriteAt(ValueColumn, row, std::string(item.placeholderLength, static_cast<char>(ShadeGlyph)));
-    pc::console::GotoXY(ValueColumn, row);
-    pc::console::TextColor(color::White);
+    dos::console::GotoXY(ValueColumn, row);
+    dos::console::TextColor(color::White);
     EditColumn = ValueColumn;
     EditExtra = item.editExtra;
     std::string text = field.value();
@@ -235,11 +235,11 @@ int16_t StepTwoWay(int16_t value)
 
 uint8_t ReadOneKey(uint8_t row)
 {
-    pc::console::TextColor(color::DarkGrey);
+    dos::console::TextColor(color::DarkGrey);
     WriteAt(ValueColumn, row, std::string(1, static_cast<char>(ShadeGlyph)));
-    pc::console::GotoXY(ValueColumn, row);
-    pc::console::TextColor(color::White);
-    uint8_t key = pc::console::ReadKey();
+    dos::console::GotoXY(ValueColumn, row);
+    dos::console::TextColor(color::White);
+    uint8_t key = dos::console::ReadKey();
     WriteAt(ValueColumn, row, " ");
     return key;
 }

@@ -72,7 +72,7 @@ void drawLabelsAndBar(uint8_t item)
 
 void DrawMainMenuStart()
 {
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     ShowScreenImage(MenuScreen);
     SetColors(color::White, color::Black);
     for (uint8_t item = 1; item <= mainMenu().ItemCount; ++item)
@@ -81,7 +81,7 @@ void DrawMainMenuStart()
     writeHelp(SettingsOne, FirstHelpLengthAtStart);
     SetColors(color::LightBlue, color::Blue);
     WriteAt(LogoMarkColumn, LogoMarkRow, std::string_view(&LogoMarkGlyph, 1));
-    pc::console::GotoXY(LogoMarkColumn, LogoMarkRow);
+    dos::console::GotoXY(LogoMarkColumn, LogoMarkRow);
 }
 
 void MainMenu()
@@ -91,7 +91,7 @@ void MainMenu()
     bool backToDos = false;
     do {
         RestCursorAt(RestColumn, RestRow);
-        key = pc::console::ReadKey();
+        key = dos::console::ReadKey();
         SetColors(color::Black, color::Black);
         WriteMenuBar(mainMenu(), current);
 
@@ -128,14 +128,14 @@ void MainMenu()
 
 void ShowInfoScreen()
 {
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     ShowScreenImage(InfoScreen);
     FadeIn();
-    while (!pc::console::KeyPressed()) {
+    while (!dos::console::KeyPressed()) {
     }
-    pc::console::ReadKey();
+    dos::console::ReadKey();
     FadeOut();
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     ShowScreenImage(MenuScreen);
     FadeIn();
 }

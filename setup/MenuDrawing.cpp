@@ -12,14 +12,14 @@ uint8_t ItemRow(const MenuDescriptor& menu, uint8_t item)
 
 void SetColors(uint8_t foreground, uint8_t background)
 {
-    pc::console::TextColor(foreground);
-    pc::console::TextBackground(background);
+    dos::console::TextColor(foreground);
+    dos::console::TextBackground(background);
 }
 
 void WriteAt(int column, int row, std::string_view text)
 {
-    pc::console::GotoXY(column, row);
-    pc::console::Write(text);
+    dos::console::GotoXY(column, row);
+    dos::console::Write(text);
 }
 
 void DrawMenuLabels(const MenuDescriptor& menu, const std::vector<MenuLabel>& labels)
@@ -27,18 +27,18 @@ void DrawMenuLabels(const MenuDescriptor& menu, const std::vector<MenuLabel>& la
     const uint8_t pieceColors[4] = {color::White, static_cast<uint8_t>(menu.AccentA),
                                     static_cast<uint8_t>(menu.AccentB), color::DarkGrey};
     for (uint8_t item = 1; item <= labels.size(); ++item) {
-        pc::console::GotoXY(menu.Column, ItemRow(menu, item));
+        dos::console::GotoXY(menu.Column, ItemRow(menu, item));
         for (int piece = 0; piece < 4; ++piece) {
-            pc::console::TextColor(pieceColors[piece]);
-            pc::console::Write(labels[item - 1][static_cast<std::size_t>(piece)]);
+            dos::console::TextColor(pieceColors[piece]);
+            dos::console::Write(labels[item - 1][static_cast<std::size_t>(piece)]);
         }
     }
 }
 
 void WriteMenuBar(const MenuDescriptor& menu, uint8_t item)
 {
-    pc::console::GotoXY(menu.Column, ItemRow(menu, item));
-    pc::console::WriteLn(menu.BarTexts[item - 1]);
+    dos::console::GotoXY(menu.Column, ItemRow(menu, item));
+    dos::console::WriteLn(menu.BarTexts[item - 1]);
 }
 
 void HighlightMenuItem(const MenuDescriptor& menu, uint8_t item, uint8_t background)
@@ -52,23 +52,23 @@ void RestCursorAt(int column, int row)
 {
     SetColors(color::Black, color::Black);
     WriteAt(column, row, " ");
-    pc::console::GotoXY(column, row);
+    dos::console::GotoXY(column, row);
 }
 
 void WriteGlyphs(std::string_view bytes, int lastColumn)
 {
-    int column = pc::console::CursorScreenColumn();
-    int row = pc::console::CursorScreenRow();
+    int column = dos::console::CursorScreenColumn();
+    int row = dos::console::CursorScreenRow();
     uint8_t* video = pc::MemoryAt(pc::VideoSegment, 0);
     for (char byte : bytes) {
         if (column > lastColumn)
             break;
         uint8_t* cell = video + ((row - 1) * pc::ScreenColumns + (column - 1)) * 2;
         cell[0] = static_cast<uint8_t>(byte);
-        cell[1] = pc::console::TextAttr();
+        cell[1] = dos::console::TextAttr();
         ++column;
     }
-    pc::console::GotoXY(column, row);
+    dos::console::GotoXY(column, row);
 }
 
 std::string Padded(std::string_view text, std::size_t width)

@@ -47,7 +47,7 @@ void FadeOut()
 {
     for (int level = FullPaletteLevel; level >= 0; --level) {
         SetPaletteLevel(static_cast<uint8_t>(level));
-        pc::console::Delay(FadeStepDelay);
+        dos::console::Delay(FadeStepDelay);
     }
 }
 
@@ -55,7 +55,7 @@ void FadeIn()
 {
     for (int level = 0; level <= FullPaletteLevel; ++level) {
         SetPaletteLevel(static_cast<uint8_t>(level));
-        pc::console::Delay(FadeStepDelay);
+        dos::console::Delay(FadeStepDelay);
     }
 }
 

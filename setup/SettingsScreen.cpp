@@ -33,7 +33,7 @@ std::string lines(std::size_t count) { return std::string(count, box::Horizontal
 void writeIn(uint8_t foreground, std::string_view text)
 {
     SetColors(foreground, color::Black);
-    pc::console::Write(text);
+    dos::console::Write(text);
 }
 
 uint8_t sideColor(int row)
@@ -45,7 +45,7 @@ uint8_t sideColor(int row)
 
 void drawFrame(std::string_view titleEnd)
 {
-    pc::console::GotoXY(1, 1);
+    dos::console::GotoXY(1, 1);
     writeIn(color::White, std::string(1, box::TopLeft) + lines(7) + ">K");
     writeIn(static_cast<uint8_t>(AccentA), "ES");
     writeIn(static_cast<uint8_t>(AccentB), "TRIVA");
@@ -54,7 +54,7 @@ void drawFrame(std::string_view titleEnd)
     writeIn(color::LightGrey, lines(8));
     writeIn(color::DarkGrey, lines(46) + box::TopRight);
 
-    pc::console::GotoXY(1, 2);
+    dos::console::GotoXY(1, 2);
     writeIn(color::LightGrey, std::string(1, box::Vertical) + Spaces(78) + box::Vertical);
     for (int row = 3; row < FrameBottomRow; ++row) {
         SetColors(sideColor(row), color::Black);
@@ -62,7 +62,7 @@ void drawFrame(std::string_view titleEnd)
         WriteAt(80, row, std::string(1, box::Vertical));
     }
 
-    pc::console::GotoXY(1, FrameBottomRow);
+    dos::console::GotoXY(1, FrameBottomRow);
     writeIn(color::White, std::string(1, box::BottomLeft) + lines(15));
     writeIn(color::LightGrey, lines(18));
     writeIn(color::DarkGrey, lines(45) + box::BottomRight);
@@ -103,7 +103,7 @@ void drawValues(const SettingsMenuDefinition& menu, const MenuDescriptor& descri
         const SettingsItem& entry = menu.items[item - 1];
         if (!entry.value)
             continue;
-        pc::console::GotoXY(ValueColumn, ItemRow(descriptor, item));
+        dos::console::GotoXY(ValueColumn, ItemRow(descriptor, item));
         WriteGlyphs(entry.value(), LastValueColumn);
     }
 }
@@ -123,7 +123,7 @@ void RunSettingsMenu(const SettingsMenuDefinition& menu)
     const std::vector<MenuLabel> labels = labelsOf(menu);
 
     LoadSetupRecord();
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     DrawMenuLabels(descriptor, labels);
     HighlightMenuItem(descriptor, 1, color::Red);
     SetColors(color::LightCyan, color::Black);
@@ -140,7 +140,7 @@ void RunSettingsMenu(const SettingsMenuDefinition& menu)
         drawSeparators(descriptor);
         drawValues(menu, descriptor);
         RestCursorAt(RestColumn, RestRow);
-        key = pc::console::ReadKey();
+        key = dos::console::ReadKey();
         SetColors(color::Black, color::Black);
         WriteMenuBar(descriptor, current);
 
@@ -168,7 +168,7 @@ void RunSettingsMenu(const SettingsMenuDefinition& menu)
 
     RestCursorAt(RestColumn, RestRow);
     FadeOut();
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     ShowScreenImage(MenuScreen);
     FadeIn();
 }

@@ -279,7 +279,7 @@ int InitInstallation(const std::string& directory, std::string& report)
 // taken, the lines are there again when the terminal is given back.
 void tellWhenRecordMissing()
 {
-    if (pc::DosFileExists(ConfigFileName))
+    if (dos::DosFileExists(ConfigFileName))
         return;
     std::error_code error;
     std::string here = fs::current_path(error).string();

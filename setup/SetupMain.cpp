@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "setup/SetupCommandLine.h"
 #include "setup/SetupProgram.h"
 
@@ -11,9 +11,9 @@ int main(int argc, char** argv)
         return *code;
     // The setup is edited at the keyboard and nowhere else: without the
     // sysop's terminal it would wait for keys that can never come.
-    if (pc::ChooseLocalScreen() != pc::LocalScreen::Terminal) {
+    if (dos::ChooseLocalScreen() != dos::LocalScreen::Terminal) {
         std::fprintf(stderr, "kestriva-setup needs a terminal for its screen and keys; none is available.\n");
         return 1;
     }
-    return pc::RunProgram(argc, argv, kestriva::SetupMain);
+    return dos::RunProgram(argc, argv, kestriva::SetupMain);
 }

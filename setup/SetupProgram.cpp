@@ -23,9 +23,9 @@ constexpr std::string_view ClosingLines[] = {
 void sayGoodbye()
 {
     SetColors(color::LightGrey, color::Black);
-    pc::console::ClrScr();
+    dos::console::ClrScr();
     for (std::string_view line : ClosingLines) {
-        pc::console::WriteLn(line);
+        dos::console::WriteLn(line);
         pc::AddExitReport(std::string(line));
     }
 }

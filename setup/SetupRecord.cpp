@@ -8,9 +8,9 @@ namespace {
 
 ConfigRecord record;
 
-[[noreturn]] void ioError(pc::DosError error)
+[[noreturn]] void ioError(dos::DosError error)
 {
-    pc::IoErrorHalt(ConfigFileName, static_cast<int>(error), pc::DosErrorText(error));
+    dos::IoErrorHalt(ConfigFileName, static_cast<int>(error), dos::DosErrorText(error));
 }
 
 } // namespace
@@ -21,18 +21,18 @@ void LoadSetupRecord() { record = ReadConfigFile(ConfigFileName); }
 
 void SaveConfig(const std::function<void()>& action)
 {
-    pc::DosFile file;
-    if (pc::DosError error = file.open(ConfigFileName, pc::OpenMode::ReadWrite); error != pc::DosError::None)
+    dos::DosFile file;
+    if (dos::DosError error = file.open(ConfigFileName, dos::OpenMode::ReadWrite); error != dos::DosError::None)
         ioError(error);
     ConfigImage asRead{};
-    if (pc::DosError error = file.readAt(0, asRead.data(), asRead.size()); error != pc::DosError::None)
+    if (dos::DosError error = file.readAt(0, asRead.data(), asRead.size()); error != dos::DosError::None)
         ioError(error);
     record = DecodeConfigRecord(asRead);
 
     action();
 
     ConfigImage changed = EncodeConfigRecord(record);
-    if (pc::DosError error = file.writeAt(0, changed.data(), changed.size()); error != pc::DosError::None) {
+    if (dos::DosError error = file.writeAt(0, changed.data(), changed.size()); error != dos::DosError::None) {
         // Part of the new record may have landed; the old bytes fit where
         // they were, so put them back before reporting.
         file.writeAt(0, asRead.data(), asRead.size());

@@ -9,7 +9,7 @@
 #include "comm/PortLayer.h"
 #include "host/ExactLineSpeed.h"
 #include "dos/DosProcess.h"
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

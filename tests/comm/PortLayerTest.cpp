@@ -11,7 +11,7 @@
 #include "dos/DosProcess.h"
 #include "machine/DefinedPoints.h"
 #include "machine/IoBus.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "runtime/DoorSession.h"
 #include "tests/support/InProcessDoor.h"
 #include "tests/support/MemorySerialLine.h"
@@ -215,7 +215,7 @@ TEST_F(PortLayerTest, ACallerThatStopsReadingHoldsTheDoorBackWithoutLoss)
     for (char c : sent)
         PortSendChar(static_cast<uint8_t>(c));
     PortFlush();
-    pc::ShutdownSerialPorts(pc::EndBegan());   // hands over what is still batched
+    pc::ShutdownSerialPorts(dos::EndBegan());   // hands over what is still batched
     pc::RunServicePoints();
     pc::RemoveServicePoll(id);
     char buffer[8192];

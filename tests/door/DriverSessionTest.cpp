@@ -10,7 +10,7 @@
 
 #include "dos/DosProcess.h"
 #include "machine/Interrupts.h"
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 #include "runtime/DoorSession.h"
 #include "runtime/DoorStartup.h"
 #include "tests/support/InProcessDoor.h"
@@ -139,7 +139,7 @@ TEST_F(DriverSessionTest, FossilSessionInitialisesSetsTheRateAndClosesAtTheEnd)
 {
     Session session = run("FOSSIL\r\n");
     ASSERT_EQ(session.exitCode, 0);
-    EXPECT_EQ(session.driverInfo, pc::DefaultFossilIdentification);
+    EXPECT_EQ(session.driverInfo, dos::DefaultFossilIdentification);
     std::vector<uint8_t> functions = session.functions();
     ASSERT_GE(functions.size(), 6u);
     EXPECT_EQ(std::vector<uint8_t>(functions.begin(), functions.begin() + 4), (std::vector<uint8_t>{0x1B, 0x05, 0x04, 0x00}));
@@ -192,7 +192,7 @@ TEST_F(DriverSessionTest, AFossilThatIsAbsentOrRefusesThePortEndsWithItsLines)
         EXPECT_EQ(session.exitCode, 0);
         EXPECT_TRUE(ScreenShows("Fossil was not initialized properly! You should change to INTERNAL"));
         EXPECT_TRUE(ScreenShows("communications routines."));
-        EXPECT_EQ(session.driverInfo, settings[0].second == "none" ? "" : pc::DefaultFossilIdentification);
+        EXPECT_EQ(session.driverInfo, settings[0].second == "none" ? "" : dos::DefaultFossilIdentification);
         EXPECT_EQ(session.callerReceived, "");
         // The exit handler still flushes and closes, as after any open.
         std::vector<uint8_t> functions = session.functions();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dos/Console.h"
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 #include "machine/Clock.h"
 #include "machine/DefinedPoints.h"
 #include "machine/Keyboard.h"
@@ -11,6 +11,7 @@
 #include "tests/support/TestMachine.h"
 
 using namespace pc;
+using namespace dos;
 using testing_support::CellAttr;
 using testing_support::CellChar;
 using testing_support::ScreenRow;

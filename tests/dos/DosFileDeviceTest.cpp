@@ -30,11 +30,11 @@ protected:
 
 TEST_F(DosFileDeviceTest, AFifoNobodyWritesOpensAtOnceAndReadsAsEnded)
 {
-    pc::DosFile file;
-    ASSERT_EQ(file.open("C:\\FIFO.TXT", pc::OpenMode::ReadOnly), pc::DosError::None);
+    dos::DosFile file;
+    ASSERT_EQ(file.open("C:\\FIFO.TXT", dos::OpenMode::ReadOnly), dos::DosError::None);
     EXPECT_EQ(file.readByte(), -1);
-    pc::DosTextFile text;
-    ASSERT_EQ(text.open("C:\\FIFO.TXT"), pc::DosError::None);
+    dos::DosTextFile text;
+    ASSERT_EQ(text.open("C:\\FIFO.TXT"), dos::DosError::None);
     std::string line;
     EXPECT_FALSE(text.readLine(line));
 }
@@ -46,11 +46,11 @@ TEST_F(DosFileDeviceTest, TheDeviceBitTellsRegularFilesFromTheRest)
         bool device;
     };
     for (const Case& c : {Case{"C:\\PLAIN.TXT", false}, Case{"C:\\FIFO.TXT", true}, Case{"C:\\ZERO.TXT", true}}) {
-        pc::DosFile file;
-        ASSERT_EQ(file.open(c.name, pc::OpenMode::ReadOnly), pc::DosError::None) << c.name;
+        dos::DosFile file;
+        ASSERT_EQ(file.open(c.name, dos::OpenMode::ReadOnly), dos::DosError::None) << c.name;
         EXPECT_EQ(file.isDevice(), c.device) << c.name;
-        pc::DosTextFile text;
-        ASSERT_EQ(text.open(c.name), pc::DosError::None) << c.name;
+        dos::DosTextFile text;
+        ASSERT_EQ(text.open(c.name), dos::DosError::None) << c.name;
         EXPECT_EQ(text.isDevice(), c.device) << c.name;
     }
 }

@@ -23,8 +23,8 @@ protected:
     std::vector<std::string> readLines(std::string_view bytes, std::size_t maxLength = 255)
     {
         scratch.write("LINES.TXT", bytes);
-        pc::DosTextFile file;
-        EXPECT_EQ(file.open("C:\\LINES.TXT"), pc::DosError::None);
+        dos::DosTextFile file;
+        EXPECT_EQ(file.open("C:\\LINES.TXT"), dos::DosError::None);
         std::vector<std::string> lines;
         std::string line;
         while (file.readLine(line, maxLength))
@@ -73,32 +73,32 @@ TEST_F(DosFileTest, LongLinesAreCutAndTheirRestSkipped)
 TEST_F(DosFileTest, OpeningReportsDosErrors)
 {
     scratch.makeDirectory("SUB");
-    pc::DosTextFile text;
-    EXPECT_EQ(text.open("C:\\MISSING.TXT"), pc::DosError::FileNotFound);
+    dos::DosTextFile text;
+    EXPECT_EQ(text.open("C:\\MISSING.TXT"), dos::DosError::FileNotFound);
     EXPECT_FALSE(text.isOpen());
-    EXPECT_EQ(text.open("C:\\SUB"), pc::DosError::AccessDenied);
-    pc::DosFile records;
-    EXPECT_EQ(records.open("C:\\MISSING.DAT", pc::OpenMode::ReadWrite), pc::DosError::FileNotFound);
+    EXPECT_EQ(text.open("C:\\SUB"), dos::DosError::AccessDenied);
+    dos::DosFile records;
+    EXPECT_EQ(records.open("C:\\MISSING.DAT", dos::OpenMode::ReadWrite), dos::DosError::FileNotFound);
     EXPECT_FALSE(testing_support::ReadHostFile(scratch.file("MISSING.DAT")).size());
-    EXPECT_FALSE(pc::DosFileExists("C:\\MISSING.DAT"));
-    EXPECT_FALSE(pc::DosFileExists("C:\\SUB"));
+    EXPECT_FALSE(dos::DosFileExists("C:\\MISSING.DAT"));
+    EXPECT_FALSE(dos::DosFileExists("C:\\SUB"));
 }
 
 TEST_F(DosFileTest, RecordReadsPastTheEndAreReported)
 {
     scratch.write("RECORDS.DAT", "0123456789");
-    pc::DosFile file;
-    ASSERT_EQ(file.open("C:\\RECORDS.DAT", pc::OpenMode::ReadOnly), pc::DosError::None);
+    dos::DosFile file;
+    ASSERT_EQ(file.open("C:\\RECORDS.DAT", dos::OpenMode::ReadOnly), dos::DosError::None);
     EXPECT_EQ(file.size(), 10u);
 
     uint8_t buffer[10] = {};
-    EXPECT_EQ(file.readAt(0, buffer, 10), pc::DosError::None);
+    EXPECT_EQ(file.readAt(0, buffer, 10), dos::DosError::None);
     EXPECT_EQ(std::string(buffer, buffer + 10), "0123456789");
-    EXPECT_EQ(file.readAt(6, buffer, 4), pc::DosError::None);
+    EXPECT_EQ(file.readAt(6, buffer, 4), dos::DosError::None);
     EXPECT_EQ(std::string(buffer, buffer + 4), "6789");
-    EXPECT_EQ(file.readAt(6, buffer, 5), pc::DosError::ReadPastEnd);
-    EXPECT_EQ(file.readAt(10, buffer, 1), pc::DosError::ReadPastEnd);
-    EXPECT_EQ(file.readAt(1000, buffer, 1), pc::DosError::ReadPastEnd);
+    EXPECT_EQ(file.readAt(6, buffer, 5), dos::DosError::ReadPastEnd);
+    EXPECT_EQ(file.readAt(10, buffer, 1), dos::DosError::ReadPastEnd);
+    EXPECT_EQ(file.readAt(1000, buffer, 1), dos::DosError::ReadPastEnd);
 }
 
 TEST_F(DosFileTest, RecordWritesNeedAReadWriteFileAndKeepTheRest)
@@ -106,16 +106,16 @@ TEST_F(DosFileTest, RecordWritesNeedAReadWriteFileAndKeepTheRest)
     std::string host = scratch.write("RECORDS.DAT", "0123456789");
     const uint8_t bytes[] = {'a', 'b', 'c'};
     {
-        pc::DosFile readOnly;
-        ASSERT_EQ(readOnly.open("C:\\RECORDS.DAT", pc::OpenMode::ReadOnly), pc::DosError::None);
-        EXPECT_NE(readOnly.writeAt(0, bytes, 3), pc::DosError::None);
+        dos::DosFile readOnly;
+        ASSERT_EQ(readOnly.open("C:\\RECORDS.DAT", dos::OpenMode::ReadOnly), dos::DosError::None);
+        EXPECT_NE(readOnly.writeAt(0, bytes, 3), dos::DosError::None);
     }
     EXPECT_EQ(testing_support::ReadHostFile(host), "0123456789");
     {
-        pc::DosFile file;
-        ASSERT_EQ(file.open("C:\\RECORDS.DAT", pc::OpenMode::ReadWrite), pc::DosError::None);
-        EXPECT_EQ(file.writeAt(2, bytes, 3), pc::DosError::None);
-        EXPECT_EQ(file.writeAt(12, bytes, 1), pc::DosError::None);
+        dos::DosFile file;
+        ASSERT_EQ(file.open("C:\\RECORDS.DAT", dos::OpenMode::ReadWrite), dos::DosError::None);
+        EXPECT_EQ(file.writeAt(2, bytes, 3), dos::DosError::None);
+        EXPECT_EQ(file.writeAt(12, bytes, 1), dos::DosError::None);
     }
     EXPECT_EQ(testing_support::ReadHostFile(host), std::string("01abc56789\0\0a", 13));
 }
@@ -123,8 +123,8 @@ TEST_F(DosFileTest, RecordWritesNeedAReadWriteFileAndKeepTheRest)
 TEST_F(DosFileTest, SequentialBytesEndWithMinusOne)
 {
     scratch.write("BYTES.BIN", std::string("\x00\xff\x1a", 3));
-    pc::DosFile file;
-    ASSERT_EQ(file.open("C:\\BYTES.BIN", pc::OpenMode::ReadOnly), pc::DosError::None);
+    dos::DosFile file;
+    ASSERT_EQ(file.open("C:\\BYTES.BIN", dos::OpenMode::ReadOnly), dos::DosError::None);
     uint64_t before = pc::FileBytesRead();
     EXPECT_EQ(file.readByte(), 0x00);
     EXPECT_EQ(file.readByte(), 0xFF);

@@ -62,7 +62,7 @@ TEST_F(DosPathTest, DriveLettersMapToTheirDirectoryAndComponentsMatchWithoutCase
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dos);
-        EXPECT_EQ(pc::HostPath(c.dos), c.host);
+        EXPECT_EQ(dos::HostPath(c.dos), c.host);
     }
 }
 
@@ -83,32 +83,32 @@ TEST_F(DosPathTest, DotDotNeverClimbsAboveTheDrivesDirectory)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dos);
-        EXPECT_EQ(pc::HostPath(c.dos), c.host);
+        EXPECT_EQ(dos::HostPath(c.dos), c.host);
     }
 }
 
 TEST_F(DosPathTest, AnExactMatchIsPreferredOverOneWithoutCase)
 {
     const std::string root = scratch.path();
-    EXPECT_EQ(pc::HostPath("C:\\Mixed\\README"), root + "/Mixed/README");
-    EXPECT_EQ(pc::HostPath("C:\\Mixed\\readme"), root + "/Mixed/readme");
-    EXPECT_EQ(pc::HostPath("C:\\MIXED\\readme"), root + "/Mixed/readme");
+    EXPECT_EQ(dos::HostPath("C:\\Mixed\\README"), root + "/Mixed/README");
+    EXPECT_EQ(dos::HostPath("C:\\Mixed\\readme"), root + "/Mixed/readme");
+    EXPECT_EQ(dos::HostPath("C:\\MIXED\\readme"), root + "/Mixed/readme");
 }
 
 TEST_F(DosPathTest, ADriveDirectoryWithATrailingSlashGivesTheSamePaths)
 {
     pc::SetTestEnvironment("KESTRIVA_DRIVE_C", scratch.path() + "/");
-    EXPECT_EQ(pc::HostPath("C:\\DOOR\\KESTRIVA.CTL"), scratch.path() + "/Door/Kestriva.Ctl");
+    EXPECT_EQ(dos::HostPath("C:\\DOOR\\KESTRIVA.CTL"), scratch.path() + "/Door/Kestriva.Ctl");
 }
 
 TEST_F(DosPathTest, ALetterWithoutItsVariableStartsAtTheRoot)
 {
     const std::string target = scratch.path() + "/Door/Kestriva.Ctl";
-    EXPECT_EQ(pc::HostPath("D:" + ToDos(target)), target);
-    EXPECT_EQ(pc::HostPath("D:" + Upper(ToDos(target))), target);
-    EXPECT_EQ(pc::HostPath(ToDos(target)), target);   // no letter at all
-    EXPECT_EQ(pc::HostPath("D:\\"), "/");
-    EXPECT_EQ(pc::HostPath("\\"), "/");
+    EXPECT_EQ(dos::HostPath("D:" + ToDos(target)), target);
+    EXPECT_EQ(dos::HostPath("D:" + Upper(ToDos(target))), target);
+    EXPECT_EQ(dos::HostPath(ToDos(target)), target);   // no letter at all
+    EXPECT_EQ(dos::HostPath("D:\\"), "/");
+    EXPECT_EQ(dos::HostPath("\\"), "/");
 }
 
 TEST_F(DosPathTest, RelativePathsResolveFromTheCurrentDirectory)
@@ -117,9 +117,9 @@ TEST_F(DosPathTest, RelativePathsResolveFromTheCurrentDirectory)
     ASSERT_NE(::getcwd(saved.data(), saved.size()), nullptr);
     saved.resize(saved.find('\0'));
     ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
-    std::string door = pc::HostPath("door\\KESTRIVA.CTL");
-    std::string fresh = pc::HostPath("KESTRIVA.DAT");
-    std::string here = pc::HostPath("");
+    std::string door = dos::HostPath("door\\KESTRIVA.CTL");
+    std::string fresh = dos::HostPath("KESTRIVA.DAT");
+    std::string here = dos::HostPath("");
     ASSERT_EQ(::chdir(saved.c_str()), 0);
 
     EXPECT_EQ(door, "Door/Kestriva.Ctl");

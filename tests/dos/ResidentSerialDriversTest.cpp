@@ -8,7 +8,7 @@
 #include "dos/DosProcess.h"
 #include "machine/Interrupts.h"
 #include "machine/Memory.h"
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 #include "machine/DefinedPoints.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"
@@ -67,7 +67,7 @@ TEST_F(ResidentSerialDriversTest, TheFossilAnswersItsSignatureAndDescribesItself
     EXPECT_EQ(record[2], 5) << "revision 5 functions";
     uint16_t offset = static_cast<uint16_t>(record[4] | record[5] << 8);
     uint16_t segment = static_cast<uint16_t>(record[6] | record[7] << 8);
-    EXPECT_EQ(textAt(segment, offset), pc::DefaultFossilIdentification);
+    EXPECT_EQ(textAt(segment, offset), dos::DefaultFossilIdentification);
 
     r.setAh(0x1B);
     r.cx = 4;   // asks for less: gets less
@@ -204,7 +204,7 @@ TEST_F(ResidentSerialDriversTest, ADigiBoardWithoutVersionOrBoardAnswersFFh)
     EXPECT_EQ(int14(0x06, 0, 0x01).ah(), 0xFF);
     EXPECT_EQ(int14(0x06, 0, 0x02).ah(), 0xFF);
     pc::Registers name = int14(0x06, 0, 0xFF);
-    EXPECT_EQ(textAt(name.es, name.bx), pc::DefaultDigiBoardName);
+    EXPECT_EQ(textAt(name.es, name.bx), dos::DefaultDigiBoardName);
     EXPECT_EQ(int14(0x1B, 0).ah(), 0xFF) << "no FOSSIL loaded";
 }
 
@@ -225,7 +225,7 @@ TEST_F(ResidentSerialDriversTest, SettingsThatCannotBeReadAreReportedAndTheirDef
             pc::SetTestEnvironment("KESTRIVA_DIGI", "present");
         pc::SetTestEnvironment(c.name, c.value);
         std::vector<std::string> problems;
-        pc::ResidentDriverSettings settings = pc::ReadResidentDriverSettings(problems);
+        dos::ResidentDriverSettings settings = dos::ReadResidentDriverSettings(problems);
         ASSERT_EQ(problems.size(), 1u) << c.name << "=" << c.value;
         EXPECT_NE(problems[0].find(std::string(c.name) + "=" + c.value), std::string::npos) << problems[0];
         ASSERT_TRUE(settings.fossil.has_value());
@@ -235,14 +235,14 @@ TEST_F(ResidentSerialDriversTest, SettingsThatCannotBeReadAreReportedAndTheirDef
             continue;
         }
         ASSERT_TRUE(settings.digiBoard.has_value());
-        EXPECT_EQ(settings.digiBoard->version->bx, pc::DefaultDigiBoardVersion.bx);
-        EXPECT_EQ(settings.digiBoard->boardType, pc::DefaultDigiBoardType);
+        EXPECT_EQ(settings.digiBoard->version->bx, dos::DefaultDigiBoardVersion.bx);
+        EXPECT_EQ(settings.digiBoard->boardType, dos::DefaultDigiBoardType);
     }
 
     pc::ClearTestEnvironment();
     pc::SetTestEnvironment("KESTRIVA_FOSSIL", " com3 , 1 ");
     std::vector<std::string> problems;
-    pc::ResidentDriverSettings settings = pc::ReadResidentDriverSettings(problems);
+    dos::ResidentDriverSettings settings = dos::ReadResidentDriverSettings(problems);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(settings.fossil->ports, (std::array<bool, 4>{true, false, true, false}));
     EXPECT_FALSE(settings.digiBoard.has_value()) << "not loaded unless asked for";

@@ -53,7 +53,7 @@ struct Server {
     int accept() { return ::accept(listener, nullptr, nullptr); }
 };
 
-void closeAndCheckCarrierDrops(host::SerialLine& line, int& peer)
+void closeAndCheckCarrierDrops(host::HostLine& line, int& peer)
 {
     ::close(peer);
     peer = -1;

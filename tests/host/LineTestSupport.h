@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "host/SerialLine.h"
+#include "host/HostLine.h"
 
 namespace line_test {
 
@@ -26,7 +26,7 @@ inline bool waitUntil(const std::function<bool()>& done, const std::function<voi
 }
 
 // Receives from the line until count bytes came (or time ran out).
-inline std::string receiveBytes(host::SerialLine& line, std::size_t count)
+inline std::string receiveBytes(host::HostLine& line, std::size_t count)
 {
     std::string got;
     waitUntil([&] { return got.size() >= count; },
@@ -55,7 +55,7 @@ inline std::string readBytes(int fd, std::size_t count)
     return got;
 }
 
-inline void sendAll(host::SerialLine& line, const std::string& bytes)
+inline void sendAll(host::HostLine& line, const std::string& bytes)
 {
     for (char c : bytes)
         while (!line.send(static_cast<uint8_t>(c)))

@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         testing_support::BootTestMachine();
-        pc::console::Window(1, 1, 80, 24);
+        dos::console::Window(1, 1, 80, 24);
         LocalWriterRestart();
     }
 
     static void cursorShouldBe(int column, int row)
     {
-        EXPECT_EQ(pc::console::WhereX(), column);
-        EXPECT_EQ(pc::console::WhereY(), row);
+        EXPECT_EQ(dos::console::WhereX(), column);
+        EXPECT_EQ(dos::console::WhereY(), row);
     }
 };
 
@@ -68,7 +68,7 @@ TEST_F(LocalScreenWriterTest, AttributeListsGiveThePcColours)
         SetUp();
         LocalWriteString(c.input);
         LocalWriteString("X");
-        EXPECT_EQ(pc::console::TextAttr(), c.attribute);
+        EXPECT_EQ(dos::console::TextAttr(), c.attribute);
         EXPECT_EQ(CellChar(1, 1), 'X');
         EXPECT_EQ(CellAttr(1, 1), c.attribute);
     }
@@ -114,7 +114,7 @@ TEST_F(LocalScreenWriterTest, CursorSequencesMoveInsideTheWindowOnly)
     for (const CursorCase& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        pc::console::GotoXY(c.fromColumn, c.fromRow);
+        dos::console::GotoXY(c.fromColumn, c.fromRow);
         LocalWriteString(c.input);
         cursorShouldBe(c.column, c.row);
     }
@@ -122,21 +122,21 @@ TEST_F(LocalScreenWriterTest, CursorSequencesMoveInsideTheWindowOnly)
 
 TEST_F(LocalScreenWriterTest, CursorDownReachesRow25WhenTheWindowHasIt)
 {
-    pc::console::Window(1, 1, 80, 25);
-    pc::console::GotoXY(10, 20);
+    dos::console::Window(1, 1, 80, 25);
+    dos::console::GotoXY(10, 20);
     LocalWriteString(Esc("[5B"));
     cursorShouldBe(10, 25);
 }
 
 TEST_F(LocalScreenWriterTest, ClearsActOnTheWindowInTheCurrentBackground)
 {
-    pc::console::Window(1, 1, 80, 25);
-    pc::console::GotoXY(1, 25);
-    pc::console::Write("status");
-    pc::console::Window(1, 1, 80, 24);
+    dos::console::Window(1, 1, 80, 25);
+    dos::console::GotoXY(1, 25);
+    dos::console::Write("status");
+    dos::console::Window(1, 1, 80, 24);
     LocalWriteString("first row text\r\nsecond row");
 
-    pc::console::GotoXY(6, 1);
+    dos::console::GotoXY(6, 1);
     LocalWriteString(Esc("[44m") + Esc("[2K"));
     EXPECT_EQ(ScreenRow(1).substr(0, 6), "first ");
     EXPECT_EQ(ScreenRow(1).substr(5, 10), std::string(10, ' '));
@@ -163,16 +163,16 @@ TEST_F(LocalScreenWriterTest, EscapeNotFollowedByBracketShowsTheEscapeGlyph)
     EXPECT_EQ(ScreenRow(1).substr(1, 3), "Bok");
     // The abandoned sequence also turned bold off.
     LocalWriteString(Esc("[32m"));
-    EXPECT_EQ(pc::console::TextAttr(), 0x02);
+    EXPECT_EQ(dos::console::TextAttr(), 0x02);
 }
 
 TEST_F(LocalScreenWriterTest, ByteFourteenEndsASequenceAndPrintsItWithALineBreak)
 {
-    pc::console::GotoXY(5, 3);
+    dos::console::GotoXY(5, 3);
     LocalWriteString(Esc("[12;3") + "\x0e" + "next");
     EXPECT_EQ(ScreenRow(3).substr(4, 6), "[12;3\x0e");
     EXPECT_EQ(ScreenRow(4).substr(0, 4), "next");
-    EXPECT_EQ(pc::console::TextAttr(), 0x07);
+    EXPECT_EQ(dos::console::TextAttr(), 0x07);
 }
 
 TEST_F(LocalScreenWriterTest, CarriageReturnInsideASequenceCancelsIt)
@@ -207,7 +207,7 @@ TEST_F(LocalScreenWriterTest, TabsWriteSpacesUpToAMultipleOfEight)
 TEST_F(LocalScreenWriterTest, TabInAWindowNarrowerThanATabStopEnds)
 {
     // Columns 1-5 never reach a multiple of 8: the tab stops after 8 spaces.
-    pc::console::Window(1, 1, 5, 3);
+    dos::console::Window(1, 1, 5, 3);
     LocalWriteString("\tZ");
     EXPECT_EQ(CellChar(4, 2), 'Z');
 }
@@ -245,17 +245,17 @@ TEST_F(LocalScreenWriterTest, AnsiResetForgetsTheSequenceAndBoldButKeepsTheForeg
     EXPECT_EQ(ScreenRow(1).substr(0, 3), "1mX");
     // Bold and blink are off; blue is still the current foreground.
     LocalWriteString(Esc("[m"));
-    EXPECT_EQ(pc::console::TextAttr(), 0x09);
+    EXPECT_EQ(dos::console::TextAttr(), 0x09);
     LocalWriteString(Esc("[32m"));
-    EXPECT_EQ(pc::console::TextAttr(), 0x02);
+    EXPECT_EQ(dos::console::TextAttr(), 0x02);
 }
 
 TEST_F(LocalScreenWriterTest, AnsiResetKeepsTheSavedPosition)
 {
-    pc::console::GotoXY(40, 10);
+    dos::console::GotoXY(40, 10);
     LocalWriteString(Esc("[s"));
     LocalAnsiReset();
-    pc::console::GotoXY(1, 1);
+    dos::console::GotoXY(1, 1);
     LocalWriteString(Esc("[u"));
     cursorShouldBe(40, 10);
 }
@@ -265,7 +265,7 @@ TEST_F(LocalScreenWriterTest, PlainTextAndControlsGoToTheConsole)
     LocalWriteString("ab\x08" "c\r\nd\x07");
     EXPECT_EQ(ScreenRow(1).substr(0, 2), "ac");
     EXPECT_EQ(CellChar(1, 2), 'd');
-    EXPECT_EQ(pc::console::BellCount(), 1u);
+    EXPECT_EQ(dos::console::BellCount(), 1u);
 }
 
 } // namespace

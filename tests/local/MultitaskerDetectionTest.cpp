@@ -116,9 +116,9 @@ TEST(MultitaskerDetectionTest, TheVirtualPcReadsAsDosFiveOrLaterUnlessToldOtherw
     DetectMultitasker();
     EXPECT_EQ(MultitaskerKind, Dos5Multitasker);
 
-    pc::BiosIdentity desqview;
+    dos::BiosIdentity desqview;
     desqview.desqview = true;
-    pc::InstallBiosServices(desqview);
+    dos::InstallBiosServices(desqview);
     DetectMultitasker();
     EXPECT_EQ(MultitaskerKind, DesqviewMultitasker);
 }

@@ -16,12 +16,12 @@ protected:
     // Answers as the adapter described, through the virtual PC's own BIOS.
     static void useAdapter(bool egaOrBetter, bool monochromeDisplay, uint16_t equipment, uint16_t height)
     {
-        pc::BiosIdentity identity;
+        dos::BiosIdentity identity;
         identity.egaOrBetter = egaOrBetter;
         identity.monochromeDisplay = monochromeDisplay;
         identity.equipment = equipment;
         identity.characterHeight = height;
-        pc::InstallBiosServices(identity);
+        dos::InstallBiosServices(identity);
     }
 };
 

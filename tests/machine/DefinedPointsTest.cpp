@@ -17,7 +17,7 @@
 #include "machine/Interrupts.h"
 #include "machine/IoBus.h"
 #include "machine/Registers.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/DefinedPoints.h"
 #include "tests/support/CallerLine.h"
 #include "tests/support/TestMachine.h"
@@ -102,7 +102,7 @@ void dosIdle()
 TEST_F(DefinedPointsTest, IdleCallsGiveBackWhatTheProgramsOwnWaitsHaveNot)
 {
     // Right after a wait of the program's own, the idle call costs no time.
-    pc::console::Delay(30);
+    dos::console::Delay(30);
     auto start = Clock::now();
     dosIdle();
     EXPECT_LT(millisecondsSince(start), 10);
@@ -119,7 +119,7 @@ TEST_F(DefinedPointsTest, ShortDelaysInALoopTakeWhatTheySay)
     constexpr int Rounds = 50;
     auto start = Clock::now();
     for (int round = 0; round < Rounds; ++round)
-        pc::console::Delay(2);
+        dos::console::Delay(2);
     double elapsed = millisecondsSince(start);
     EXPECT_GE(elapsed, Rounds * 2 - 2);
     EXPECT_LT(elapsed, Rounds * 2 + 40);

@@ -7,7 +7,7 @@
 #include "machine/InterruptController.h"
 #include "machine/Interrupts.h"
 #include "machine/IoBus.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/DefinedPoints.h"
 #include "tests/support/MemorySerialLine.h"
 #include "tests/support/TestMachine.h"

@@ -33,7 +33,7 @@ protected:
         DoorSession.LocalMode = false;
         DoorSession.StatusLineOn = false;
         DoorSession.ComPort = 1;
-        pc::console::Window(1, 1, 80, 24);
+        dos::console::Window(1, 1, 80, 24);
         PortSelectInternal();
         PortOpen(1);
         PortSetSpeed(38400);
@@ -101,10 +101,10 @@ TEST_F(CallerOutputTest, LongLinesLoseTheirLineEndAtTheTextLimit)
 TEST_F(CallerOutputTest, LocalDisplayOffMovesTheCursorOnlyAndClearShowsTheNotice)
 {
     DoorSession.LocalDisplayOff = true;
-    pc::console::GotoXY(10, 3);
+    dos::console::GotoXY(10, 3);
     DoorWrite("hello");
     EXPECT_EQ(sent(), "hello");
-    EXPECT_EQ(pc::console::WhereX(), 15);
+    EXPECT_EQ(dos::console::WhereX(), 15);
     EXPECT_EQ(ScreenRow(3).substr(9, 5), "     ");
     DoorClearScreen();
     EXPECT_EQ(sent(), "\x1b[2J");

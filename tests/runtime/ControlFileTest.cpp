@@ -19,13 +19,13 @@ protected:
     {
         testing_support::BootTestDoor();
         install.prepareRun();
-        pc::SetCommandLine({});
+        dos::SetCommandLine({});
     }
 
     int read(const std::string& text, std::vector<std::string> arguments = {})
     {
         install.writeControlFile(text);
-        pc::SetCommandLine(std::move(arguments));
+        dos::SetCommandLine(std::move(arguments));
         return testing_support::RunAsProgram([] { ReadControlFile("KESTRIVA.CTL"); });
     }
 
@@ -143,7 +143,7 @@ TEST_F(ControlFileTest, SuffixSwitchRenamesTheFileAndTheFallbackIsTried)
     EXPECT_EQ(ControlFileNameWithSuffix("LONGBASENAME.CTLX", "12"), "LONGBASE12.CTL");
 
     install.writeControlFile("MAXTIME 5\r\n");
-    pc::SetCommandLine({"/M7"});
+    dos::SetCommandLine({"/M7"});
     EXPECT_EQ(testing_support::RunAsProgram([] { ReadControlFile("C:\\DOOR\\KESTRIVA.CTL"); }), 0);
     EXPECT_EQ(testing_support::ScreenRow(1).substr(0, 61), "ERROR: Configuration file, C:\\DOOR\\KESTRIVA7.CTL, is missing!");
 

@@ -26,7 +26,7 @@ protected:
         DoorSession.UserLastName = "SMITH";
         DoorSession.MinutesLeft = 10;
         StartTime = {start.hour, start.minute, start.second};
-        pc::console::Window(1, 1, 80, 24);
+        dos::console::Window(1, 1, 80, 24);
     }
 
     std::string timeShown() { return ScreenRow(25).substr(73, 7); }
@@ -34,15 +34,15 @@ protected:
 
 TEST_F(DoorInputTest, StatusLineShowsCallerBannerAndTimeLeftInStatusColours)
 {
-    pc::console::GotoXY(5, 7);
+    dos::console::GotoXY(5, 7);
     UpdateStatusLine();
     EXPECT_EQ(ScreenRow(25).substr(0, 12), "ALICE SMITH ");
     EXPECT_EQ(ScreenRow(25).substr(23, 33), "AN0THER CEWL TOVRAK T00L - Node 1");
     EXPECT_EQ(timeShown(), "10:00  ");
     EXPECT_EQ(CellAttr(1, 25), 0x17);
-    EXPECT_EQ(pc::console::WhereX(), 5);   // the cursor and the window are given back
-    EXPECT_EQ(pc::console::WhereY(), 7);
-    EXPECT_EQ(pc::console::CurrentWindow().bottom, 24);
+    EXPECT_EQ(dos::console::WhereX(), 5);   // the cursor and the window are given back
+    EXPECT_EQ(dos::console::WhereY(), 7);
+    EXPECT_EQ(dos::console::CurrentWindow().bottom, 24);
 
     pc::AdvanceClock(1000);
     UpdateStatusLine();
@@ -128,14 +128,14 @@ TEST_F(DoorInputTest, F10EjectsTheCallerWithTheFarewell)
 
 TEST_F(DoorInputTest, ChatAtTheLocalKeyboardReturnsCtrlCAndWipesItsRows)
 {
-    pc::console::GotoXY(1, 19);
-    pc::console::Write("drawn by the door");
+    dos::console::GotoXY(1, 19);
+    dos::console::Write("drawn by the door");
     pc::PushExtendedKey(pc::scan::F2);
     pc::PushText("hi there\x1b");
     EXPECT_EQ(DoorReadKey(), 3);
     for (int row = 19; row <= 24; ++row)
         EXPECT_EQ(ScreenRow(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(pc::console::WhereY(), 24);
+    EXPECT_EQ(dos::console::WhereY(), 24);
     EXPECT_EQ(CurrentForeground, 7);
     EXPECT_EQ(CurrentBackground, 0);
 }

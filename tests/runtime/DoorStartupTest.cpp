@@ -44,7 +44,7 @@ TEST_F(DoorStartupTest, LocalSessionWithAnsiTakesTheStatusColoursAndShowsTheEnvi
     EXPECT_TRUE(ScreenShows("Dos 5.0+ Detected"));
     EXPECT_FALSE(ScreenShows("Checking for RIP"));
     EXPECT_FALSE(PortOpened);
-    EXPECT_EQ(pc::GetExitProc(), &DoorExitHandler);
+    EXPECT_EQ(dos::GetExitProc(), &DoorExitHandler);
 }
 
 TEST_F(DoorStartupTest, LocalRipSwitchGivesGraphicsLevelFiveAndKeepsTheColours)
@@ -67,7 +67,7 @@ TEST_F(DoorStartupTest, ExitHandlerPutsTheVideoModeAndCursorBackAndChainsOn)
 {
     static bool earlierHandlerRan = false;
     earlierHandlerRan = false;
-    pc::SetExitProc([] { earlierHandlerRan = true; });
+    dos::SetExitProc([] { earlierHandlerRan = true; });
     start("BBSTYPE LOCAL\r\n");
     pc::Registers regs;
     regs.ax = 0x0001;   // a 40-column mode set by somebody during the session
@@ -79,7 +79,7 @@ TEST_F(DoorStartupTest, ExitHandlerPutsTheVideoModeAndCursorBackAndChainsOn)
 
     EXPECT_EQ(testing_support::RunAsProgram([] {}), 0);
     EXPECT_TRUE(earlierHandlerRan);
-    EXPECT_EQ(pc::CurrentBiosIdentity().videoMode, 3);
+    EXPECT_EQ(dos::CurrentBiosIdentity().videoMode, 3);
     EXPECT_EQ(pc::CursorShape(), 0x0E0F);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dos/Console.h"
+#include "dos/DosFile.h"
+#include "machine/Environment.h"
 #include "machine/Keyboard.h"
 #include "runtime/DoorOutput.h"
 #include "runtime/DoorSession.h"
@@ -21,7 +23,7 @@ protected:
         DoorSession.LocalMode = true;
         DoorSession.StatusLineOn = false;
         DoorSession.GraphicsLevel = 3;
-        pc::console::Window(1, 1, 80, 24);
+        dos::console::Window(1, 1, 80, 24);
     }
 
     std::string path(const char* name) { return directory.file(name); }
@@ -69,7 +71,7 @@ TEST_F(FileDisplayTest, MissingFileIsReportedByTheNameAsGiven)
     DoorShowFile(path("WELCOME"));
     std::string expected = "File " + path("WELCOME") + " missing - please inform sysop";
     EXPECT_EQ((ScreenRow(1) + ScreenRow(2)).substr(0, expected.size()), expected);
-    EXPECT_EQ(pc::console::WhereX(), 1);
+    EXPECT_EQ(dos::console::WhereX(), 1);
 }
 
 TEST_F(FileDisplayTest, StopAndPauseKeysActWithinOneByte)
@@ -78,19 +80,40 @@ TEST_F(FileDisplayTest, StopAndPauseKeysActWithinOneByte)
     pc::PushText("\x03");
     DoorShowFile(path("LONG.TXT"));
     EXPECT_EQ(ScreenRow(1).substr(0, 1), " ");   // stopped before the first byte, then a line end
-    EXPECT_EQ(pc::console::WhereY(), 2);
+    EXPECT_EQ(dos::console::WhereY(), 2);
 
     testing_support::BootTestMachine();
-    pc::console::Window(1, 1, 80, 24);
+    dos::console::Window(1, 1, 80, 24);
     pc::PushText("\x13\x11");   // Ctrl-S, then Ctrl-Q: pause, then go on
     DoorShowFile(path("LONG.TXT"));
     EXPECT_EQ(ScreenRow(2).substr(0, 20), std::string(20, 'a'));
 
     testing_support::BootTestMachine();
-    pc::console::Window(1, 1, 80, 24);
+    dos::console::Window(1, 1, 80, 24);
     pc::PushText("\x13\x13\x0b");   // Ctrl-S twice steps one byte, then Ctrl-K stops
     DoorShowFile(path("LONG.TXT"));
     EXPECT_EQ(ScreenRow(1).substr(0, 2), "a ");
+}
+
+TEST(FileExistsTest, OpensAndClosesWithoutLeavingAnError)
+{
+    testing_support::BootTestMachine();
+    testing_support::ScratchDirectory scratch;
+    scratch.write("Screens/Welcome.Ans", "hello\r\n");
+    scratch.makeDirectory("Empty");
+    pc::SetTestEnvironment("KESTRIVA_DRIVE_C", scratch.path());
+
+    EXPECT_TRUE(FileExists("C:\\SCREENS\\WELCOME.ANS"));
+    EXPECT_FALSE(FileExists("C:\\SCREENS\\MISSING.ANS"));
+    EXPECT_FALSE(FileExists("C:\\NOWHERE\\WELCOME.ANS"));
+    EXPECT_FALSE(FileExists("C:\\EMPTY"));   // a directory is no file
+
+    // A failed look-up leaves the next file operation unaffected.
+    dos::DosTextFile file;
+    ASSERT_EQ(file.open("C:\\SCREENS\\WELCOME.ANS"), dos::DosError::None);
+    std::string line;
+    ASSERT_TRUE(file.readLine(line));
+    EXPECT_EQ(line, "hello");
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(LinuxPathsTest, ALinuxControlFileIsFoundInAFolderWithDots)
 {
     std::string folder = directory.makeDirectory(".bbs/last.callers");
     directory.write(".bbs/last.callers/KESTRIVA.CTL", "MAXTIME 17\r\n");
-    pc::SetCommandLine({});
+    dos::SetCommandLine({});
     std::string upperCased = folder;
     for (char& c : upperCased)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -76,12 +76,12 @@ TEST_F(LinuxPathsTest, DropFilePathGetsTheSeparatorItIsWrittenWith)
         {"/Pbbs", "BBS\\"},
     };
     for (const auto& c : cases) {
-        pc::SetCommandLine({"C:\\DOOR\\", c.argument});
+        dos::SetCommandLine({"C:\\DOOR\\", c.argument});
         ParseCommandLine();
         EXPECT_EQ(DoorSession.DropFilePath, c.path) << c.argument;
     }
     std::string longLinux = "/P/" + std::string(300, 'a');
-    pc::SetCommandLine({longLinux});
+    dos::SetCommandLine({longLinux});
     ParseCommandLine();
     EXPECT_EQ(DoorSession.DropFilePath, "/" + std::string(253, 'A') + "/");
 }
@@ -89,18 +89,18 @@ TEST_F(LinuxPathsTest, DropFilePathGetsTheSeparatorItIsWrittenWith)
 TEST_F(LinuxPathsTest, AFirstArgumentThatIsADirectoryIsNoSwitch)
 {
     // /var exists on every Linux system and would read as /V.
-    pc::SetCommandLine({"/var/", "/N3"});
+    dos::SetCommandLine({"/var/", "/N3"});
     ParseCommandLine();
     EXPECT_FALSE(DoorSession.LocalDisplayOff);
     EXPECT_EQ(DoorSession.NodeNumber, 3);
 
     DoorSession = DoorSessionRecord{};
-    pc::SetCommandLine({"/V", "/var/"});   // a switch first; later arguments are switches as ever
+    dos::SetCommandLine({"/V", "/var/"});   // a switch first; later arguments are switches as ever
     ParseCommandLine();
     EXPECT_TRUE(DoorSession.LocalDisplayOff);
 
     DoorSession = DoorSessionRecord{};
-    pc::SetCommandLine({"/H"});
+    dos::SetCommandLine({"/H"});
     ParseCommandLine();
     EXPECT_EQ(DoorSession.ForcedMode, ForcedSessionMode::Maintenance);
 }

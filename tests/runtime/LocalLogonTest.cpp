@@ -66,7 +66,7 @@ TEST_F(LocalLogonTest, FirstArgumentSetsTheNodeWhenItIsAPositiveNumber)
     const std::pair<const char*, int> cases[] = {{"4", 4}, {"0", 1}, {"C:\\DOOR\\", 1}, {"255", 255}, {"260", 1}};
     for (const auto& [argument, node] : cases) {
         DoorSession.NodeNumber = 1;
-        pc::SetCommandLine({argument});
+        dos::SetCommandLine({argument});
         pc::PushText("\r");
         LocalLogon();
         EXPECT_EQ(DoorSession.NodeNumber, node) << argument;

@@ -35,7 +35,7 @@ protected:
     {
         kestriva::EditColumn = Start;
         kestriva::EditExtra = static_cast<int16_t>(capacity - 30);
-        pc::console::GotoXY(Start, Row);
+        dos::console::GotoXY(Start, Row);
         script.step(keys);
         kestriva::EditLine(allowed, 30, text);
         return text;
@@ -100,14 +100,14 @@ TEST_F(EditLineTest, FieldShowsTextInWhiteAndTheFreeRoomShadedWithTheCursorVisib
         EXPECT_EQ(CellAttr(Start, Row), Attr(15, 0));
         EXPECT_EQ(CellAttr(Start + 3, Row), Attr(8, 0));
         EXPECT_EQ(TextAt(Start + 5, Row, 1), " ");   // nothing past the capacity
-        EXPECT_EQ(pc::console::CursorScreenColumn(), Start);
-        EXPECT_EQ(pc::console::CursorScreenRow(), Row);
+        EXPECT_EQ(dos::console::CursorScreenColumn(), Start);
+        EXPECT_EQ(dos::console::CursorScreenRow(), Row);
         // Hidden while the field is drawn, an underline once it is.
         EXPECT_EQ(shapes, (std::vector<uint16_t>{0x3000, 0x0607}));
         EXPECT_TRUE(pc::CursorVisible());
     });
     script.step(End, [&] {
-        EXPECT_EQ(pc::console::CursorScreenColumn(), Start + 3);
+        EXPECT_EQ(dos::console::CursorScreenColumn(), Start + 3);
         EXPECT_EQ(shapes.size(), 2u);   // a cursor move draws nothing
     });
     script.step(Backspace, [&] {
@@ -117,7 +117,7 @@ TEST_F(EditLineTest, FieldShowsTextInWhiteAndTheFreeRoomShadedWithTheCursorVisib
     script.step(Esc);
     kestriva::EditColumn = Start;
     kestriva::EditExtra = -25;
-    pc::console::GotoXY(Start, Row);
+    dos::console::GotoXY(Start, Row);
     std::string text = "ABC";
     kestriva::EditLine(kestriva::CharRange(32, 255), 30, text);
     EXPECT_EQ(text, "");

@@ -54,7 +54,7 @@ void ExpectClosingLines()
         EXPECT_EQ(TextAt(static_cast<int>(line.size()) + 1, row, 80 - line.size()), std::string(80 - line.size(), ' '));
         EXPECT_EQ(CellAttr(1, row), Attr(7, 0));
     }
-    EXPECT_EQ(pc::console::CursorScreenRow(), 4);
+    EXPECT_EQ(dos::console::CursorScreenRow(), 4);
     EXPECT_TRUE(PaletteIsStandard());
 }
 
@@ -82,8 +82,8 @@ TEST(MainMenu, StartScreenShowsMenuOverTheImageFadedIn)
         EXPECT_EQ(CellChar(72, 8), 0xB1);
         EXPECT_EQ(CellAttr(72, 8), Attr(9, 1));
         EXPECT_EQ(TextAt(32, 12, 14), "KESTRIVA SETUP");   // from the image
-        EXPECT_EQ(pc::console::CursorScreenColumn(), 72);
-        EXPECT_EQ(pc::console::CursorScreenRow(), 13);
+        EXPECT_EQ(dos::console::CursorScreenColumn(), 72);
+        EXPECT_EQ(dos::console::CursorScreenRow(), 13);
         EXPECT_EQ(CellAttr(72, 13), Attr(0, 0));
     });
     run.step(Esc, ExpectClosingLines);
@@ -115,7 +115,7 @@ TEST(MainMenu, BarMovesWithArrowsAndLettersAndWrapsOnlyDownwards)
     for (const Move& move : moves)
         run.step(move.keys, [item = move.item] {
             ExpectBarOn(item);
-            EXPECT_EQ(pc::console::CursorScreenColumn(), 72);
+            EXPECT_EQ(dos::console::CursorScreenColumn(), 72);
         });
     run.step(Down, [] {
         EXPECT_EQ(TextAt(2, 23, 62), "Second Main Settings Menu" + std::string(37, ' '));

@@ -76,8 +76,8 @@ TEST(SettingsMenuOne, OpensWithTheStoredValuesTheFrameAndTheBarOnTheFirstItem)
         EXPECT_EQ(CellAttr(16, 23), Attr(15, 0));
         EXPECT_EQ(CellAttr(17, 23), Attr(7, 0));
         EXPECT_EQ(CellAttr(35, 23), Attr(8, 0));
-        EXPECT_EQ(pc::console::CursorScreenColumn(), 72);
-        EXPECT_EQ(pc::console::CursorScreenRow(), 8);
+        EXPECT_EQ(dos::console::CursorScreenColumn(), 72);
+        EXPECT_EQ(dos::console::CursorScreenRow(), 8);
     });
     run.step(Down + Up + Up, [] {
         ExpectBarOnRow(3);
@@ -251,8 +251,8 @@ TEST(SettingsMenuOne, PathsAreEditedInPlaceAndStoredUpperCased)
         EXPECT_EQ(ValueAt(3 + 0, 51).substr(16), std::string(35, '\xB1'));
         EXPECT_EQ(CellAttr(40, 3), Attr(8, 0));
         EXPECT_EQ(TextAt(74, 3, 1), " ");
-        EXPECT_EQ(pc::console::CursorScreenColumn(), 23);
-        EXPECT_EQ(pc::console::CursorScreenRow(), 3);
+        EXPECT_EQ(dos::console::CursorScreenColumn(), 23);
+        EXPECT_EQ(dos::console::CursorScreenRow(), 3);
     });
     run.step(Extended(pc::scan::End) + Typed("door\\") + Enter, [&] {
         want.FilesPath.assign("C:\\BBS\\KESTRIVA\\DOOR\\");

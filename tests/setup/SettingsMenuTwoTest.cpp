@@ -76,7 +76,7 @@ TEST(SettingsMenuTwo, EmptiedCallTextsFallBackToTheirDefaultsButThePromptMayStay
     run.step(OpenMenuTwo + Enter, [] {
         // LOCAL FiELD: capacity 5, a five-cell placeholder.
         EXPECT_EQ(ValueAt(3, 6), "LOKAL ");
-        EXPECT_EQ(pc::console::CursorScreenColumn(), 23);
+        EXPECT_EQ(dos::console::CursorScreenColumn(), 23);
     });
     run.step(Esc, [&] {
         want.LocalCallText.assign("LOCAL");
@@ -199,7 +199,7 @@ TEST(SettingsMenuTwo, DateCharTakesTheNextKeyWhateverItIs)
     run.step(OpenMenuTwo + ToItem(11) + Enter, [] {
         EXPECT_EQ(CellChar(23, 13), 0xB1);
         EXPECT_EQ(CellAttr(23, 13), Attr(8, 0));
-        EXPECT_EQ(pc::console::CursorScreenColumn(), 23);
+        EXPECT_EQ(dos::console::CursorScreenColumn(), 23);
     });
     run.step(Typed("*"), [&] {
         want.DateSeparator = '*';

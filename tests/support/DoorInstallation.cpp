@@ -103,7 +103,7 @@ void DoorInstallation::prepareRun(std::vector<std::string> extraArguments)
     pc::SetTestEnvironment("RA", (root_ / "RA").string());
     std::vector<std::string> arguments{dosRoot()};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    pc::SetCommandLine(arguments);
+    dos::SetCommandLine(arguments);
 }
 
 DoorSetup StandardSetup()

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 
 namespace testing_support {
 

@@ -11,7 +11,7 @@
 #include "machine/DefinedPoints.h"
 #include "machine/Environment.h"
 #include "machine/IoBus.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/UartRegisters.h"
 #include "tests/support/TestMachine.h"
 

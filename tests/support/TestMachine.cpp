@@ -1,17 +1,17 @@
 #include "tests/support/TestMachine.h"
 
 #include "dos/DosProcess.h"
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 #include "machine/Memory.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 
 namespace testing_support {
 
 void BootTestMachine(pc::CalendarDate date, pc::TimeOfDay time)
 {
-    pc::ResetMachine();
+    dos::ResetMachine();
     pc::ClearTestEnvironment();
-    pc::SetCommandLine({});
+    dos::SetCommandLine({});
     pc::UseTestClock(date, time);
     pc::SetTestClockLimit(3 * 3600 * 1000);
 }
@@ -21,12 +21,12 @@ int RunAsProgram(const std::function<void()>& body)
     int exitCode = 0;
     try {
         body();
-        pc::Halt(0);
-    } catch (const pc::ProgramEnd& end) {
+        dos::Halt(0);
+    } catch (const dos::ProgramEnd& end) {
         exitCode = end.exitCode;
     }
     // As at the end of a real run: what the lines still hold goes out.
-    pc::ShutdownSerialPorts(pc::EndBegan());
+    pc::ShutdownSerialPorts(dos::EndBegan());
     return exitCode;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace dos {
 
 enum class LocalScreen {
     Terminal,   // the controlling terminal, when there is one
@@ -46,4 +46,4 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body);
 // the terminal whatever ChooseLocalScreen would say.
 int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalScreen screen);
 
-} // namespace pc
+} // namespace dos

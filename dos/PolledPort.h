@@ -9,7 +9,7 @@
 
 #include "machine/UartRegisters.h"
 
-namespace pc::polledport {
+namespace dos::polledport {
 
 // A COM port by its 0-based number as drivers get it in DX: 0 is COM1.
 // True for 0..3 when the UART answers (it is absent when its host line
@@ -58,4 +58,4 @@ enum class Patience {
 // between polls. False when patience ran out first.
 bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience);
 
-} // namespace pc::polledport
+} // namespace dos::polledport

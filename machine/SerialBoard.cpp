@@ -1,4 +1,4 @@
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 
 #include <array>
 #include <chrono>
@@ -59,18 +59,18 @@ bool speaksUtf8(int index)
     return false;
 }
 
-std::unique_ptr<host::SerialLine> withPortSettings(int index, std::unique_ptr<host::SerialLine> line)
+std::unique_ptr<host::HostLine> withPortSettings(int index, std::unique_ptr<host::HostLine> line)
 {
     if (line && speaksUtf8(index))
         return std::make_unique<host::Utf8Line>(std::move(line));
     return line;
 }
 
-std::unique_ptr<host::SerialLine> openLineOf(int index)
+std::unique_ptr<host::HostLine> openLineOf(int index)
 {
     std::string setting = GetEnv(settingName(index));
     std::string problem;
-    std::unique_ptr<host::SerialLine> line;
+    std::unique_ptr<host::HostLine> line;
     std::string inherited = InheritedLineSetting(index);
     if (auto spec = host::ParseLineSpec(setting.empty() ? inherited : setting, index, problem))
         line = host::OpenLine(*spec, problem);
@@ -168,14 +168,14 @@ bool HangUpControllingTerminalLines()
     return any;
 }
 
-void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line)
+void PlugSerialLine(int index, std::unique_ptr<host::HostLine> line)
 {
     auto& port = ports[static_cast<std::size_t>(index)];
     if (port) {
         port->unplug(0);
         DetachIoDevice(port.get());
     }
-    auto shared = std::make_shared<std::unique_ptr<host::SerialLine>>(std::move(line));
+    auto shared = std::make_shared<std::unique_ptr<host::HostLine>>(std::move(line));
     install(index, std::make_unique<Uart8250>(SerialPortBase(index), [shared] { return std::move(*shared); }));
 }
 

@@ -1,4 +1,4 @@
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "dos/DosProcess.h"
 #include "machine/Interrupts.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 struct LoadedDrivers {
@@ -69,7 +69,7 @@ std::optional<PortSet> portList(const std::string& value)
 // present, none or a port list; empty is the default.
 std::optional<PortSet> presence(const std::string& name, bool presentByDefault, std::vector<std::string>& problems)
 {
-    std::string value = GetEnv(name);
+    std::string value = pc::GetEnv(name);
     std::string word = lowerCase(value);
     if (word.empty())
         return presentByDefault ? std::optional<PortSet>(AllPorts) : std::nullopt;
@@ -86,14 +86,14 @@ std::optional<PortSet> presence(const std::string& name, bool presentByDefault, 
 
 std::string textOr(const std::string& name, const char* fallback)
 {
-    std::string value = GetEnv(name);
+    std::string value = pc::GetEnv(name);
     return value.empty() ? std::string(fallback) : value;
 }
 
 std::optional<DigiBoardVersion> digiVersion(std::vector<std::string>& problems)
 {
     const std::string name = "KESTRIVA_DIGI_VERSION";
-    std::string value = GetEnv(name);
+    std::string value = pc::GetEnv(name);
     if (value.empty())
         return DefaultDigiBoardVersion;
     if (lowerCase(value) == "none")
@@ -114,7 +114,7 @@ std::optional<DigiBoardVersion> digiVersion(std::vector<std::string>& problems)
 std::optional<uint8_t> digiBoardType(std::vector<std::string>& problems)
 {
     const std::string name = "KESTRIVA_DIGI_BOARD";
-    std::string value = GetEnv(name);
+    std::string value = pc::GetEnv(name);
     if (value.empty())
         return DefaultDigiBoardType;
     if (lowerCase(value) == "none")
@@ -130,7 +130,7 @@ void report(const std::vector<std::string>& problems)
 {
     for (const std::string& problem : problems) {
         console::WriteLn(problem);
-        AddExitReport(problem);
+        pc::AddExitReport(problem);
     }
 }
 
@@ -148,7 +148,7 @@ void loadDrivers()
     drivers.loaded = true;
 }
 
-void serialInterrupt(Registers& r)
+void serialInterrupt(pc::Registers& r)
 {
     if (!drivers.loaded)
         loadDrivers();
@@ -175,7 +175,7 @@ ResidentDriverSettings ReadResidentDriverSettings(std::vector<std::string>& prob
 void InstallSerialInterrupt()
 {
     drivers = LoadedDrivers{};
-    SetInterruptService(0x14, serialInterrupt);
+    pc::SetInterruptService(0x14, serialInterrupt);
 }
 
-} // namespace pc
+} // namespace dos

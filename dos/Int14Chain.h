@@ -25,7 +25,7 @@
 #include "dos/DigiBoardAdapter.h"
 #include "dos/FossilAdapter.h"
 
-namespace pc {
+namespace dos {
 
 inline constexpr const char* DefaultFossilIdentification = "KESTRIVA virtual FOSSIL, revision 5";
 inline constexpr const char* DefaultDigiBoardName = "VDIGI";
@@ -44,4 +44,4 @@ ResidentDriverSettings ReadResidentDriverSettings(std::vector<std::string>& prob
 // Installs the interrupt 14h service; the drivers load at its first call.
 void InstallSerialInterrupt();
 
-} // namespace pc
+} // namespace dos

@@ -28,13 +28,13 @@ struct LineFraming {
     bool operator==(const LineFraming&) const = default;
 };
 
-class SerialLine {
+class HostLine {
 public:
-    SerialLine() = default;
-    virtual ~SerialLine() = default;
+    HostLine() = default;
+    virtual ~HostLine() = default;
 
-    SerialLine(const SerialLine&) = delete;
-    SerialLine& operator=(const SerialLine&) = delete;
+    HostLine(const HostLine&) = delete;
+    HostLine& operator=(const HostLine&) = delete;
 
     // News for the UART: input may be waiting, the batch is due, the modem
     // lines may have moved. A line that announces its news is served at the
@@ -136,10 +136,10 @@ public:
 
 protected:
     // For lines that tell their UART when they have news.
-    explicit SerialLine(bool announcesNews) : announcesNews_(announcesNews) {}
+    explicit HostLine(bool announcesNews) : announcesNews_(announcesNews) {}
     // For a line that wraps inner: what inner announces is news of this
     // line, which announces as inner does (and may add news of its own).
-    explicit SerialLine(SerialLine& inner) : announcesNews_(inner.announcesNews_), ownNews_(*inner.news_)
+    explicit HostLine(HostLine& inner) : announcesNews_(inner.announcesNews_), ownNews_(*inner.news_)
     {
         inner.news_ = news_;
     }

@@ -1,4 +1,4 @@
-#include "dos/Machine.h"
+#include "dos/ProgramRun.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "dos/DosExec.h"
 #include "dos/DosPath.h"
 #include "dos/DosProcess.h"
-#include "dos/SerialInterrupt.h"
+#include "dos/Int14Chain.h"
 #include "machine/Clock.h"
 #include "machine/DefinedPoints.h"
 #include "machine/InheritedLines.h"
@@ -25,15 +25,15 @@
 #include "machine/Keyboard.h"
 #include "machine/PendingSignal.h"
 #include "machine/Presenter.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/VgaDac.h"
 
-namespace pc {
+namespace dos {
 namespace {
 
 void printExitReports()
 {
-    for (const std::string& line : TakeExitReports())
+    for (const std::string& line : pc::TakeExitReports())
         std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
@@ -66,10 +66,10 @@ bool callerOnStandardStreams()
     auto onTerminal = [&](std::optional<dev_t> device) {
         return device && ((terminal && *device == *terminal) || (controlling != 0 && *device == controlling));
     };
-    for (int i = 0; i < ComPortCount; ++i) {
-        std::string setting = GetEnv("KESTRIVA_COM" + std::to_string(i + 1));
+    for (int i = 0; i < pc::ComPortCount; ++i) {
+        std::string setting = pc::GetEnv("KESTRIVA_COM" + std::to_string(i + 1));
         if (setting.empty())
-            setting = InheritedLineSetting(i);
+            setting = pc::InheritedLineSetting(i);
         std::string problem;
         auto spec = host::ParseLineSpec(setting, i, problem);
         if (!spec)
@@ -104,8 +104,8 @@ std::string presentOn(host::Terminal& terminal)
     std::string problem = terminal.open();
     if (!problem.empty())
         return problem;
-    StartPresenting(&terminal);
-    AddIdleDescriptor(terminal.inputDescriptor());
+    pc::StartPresenting(&terminal);
+    pc::AddIdleDescriptor(terminal.inputDescriptor());
     return {};
 }
 
@@ -114,15 +114,15 @@ std::string presentOn(host::Terminal& terminal)
 // notice there and ends on the sysop's F10.
 void setSerialBoardPolicy()
 {
-    SetSerialPortProblemShown([](std::string_view message) { console::WriteLn(message); });
-    SetCallerWaitHooks({ShowScreenNotice, [] { return TakeExtendedKey(scan::F10); }});
+    pc::SetSerialPortProblemShown([](std::string_view message) { console::WriteLn(message); });
+    pc::SetCallerWaitHooks({pc::ShowScreenNotice, [] { return pc::TakeExtendedKey(pc::scan::F10); }});
 }
 
 } // namespace
 
 LocalScreen ChooseLocalScreen()
 {
-    if (GetEnv("KESTRIVA_LOCAL") == "none" || callerOnStandardStreams())
+    if (pc::GetEnv("KESTRIVA_LOCAL") == "none" || callerOnStandardStreams())
         return LocalScreen::Memory;
     if (host::Terminal::Available())
         return LocalScreen::Terminal;
@@ -140,39 +140,39 @@ void OpenLocalScreen(LocalSession session)
         return;
     terminalNotYetTaken = nullptr;
     if (callerOnStandardStreams()) {
-        SetKeyboardPresent(false);
+        pc::SetKeyboardPresent(false);
         return;
     }
     std::string problem = presentOn(*terminal);
     if (problem.empty())
         return;
     if (session == LocalSession::AtTheKeyboard) {
-        AddExitReport(problem);
+        pc::AddExitReport(problem);
         Halt(1);
     }
-    SetKeyboardPresent(false);
+    pc::SetKeyboardPresent(false);
     std::fprintf(stderr, "%s The local screen is off for this session.\n", problem.c_str());
     std::fflush(stderr);
 }
 
 void ResetMachine()
 {
-    SetSignalEnding(InterruptsEnabled, Halt);
-    SetTerminalHangUp(HangUpControllingTerminalLines);
-    ResetInterrupts();
-    ResetInterruptControllers();
+    pc::SetSignalEnding(Halt);
+    pc::SetTerminalHangUp(pc::HangUpControllingTerminalLines);
+    pc::ResetInterrupts();
+    pc::ResetInterruptControllers();
     setSerialBoardPolicy();
-    ResetSerialPorts();
+    pc::ResetSerialPorts();
     InstallBiosServices();
     InstallSerialInterrupt();
-    ResetDac();
-    AttachDac();
-    ClearKeyboard();
-    SetKeyboardSource({});
+    pc::ResetDac();
+    pc::AttachDac();
+    pc::ClearKeyboard();
+    pc::SetKeyboardSource({});
     console::ResetConsole();
     SetExitProc(nullptr);
     ResetProgramEnd();
-    TakeExitReports();
+    pc::TakeExitReports();
     ClearFileRedirections();
     AllowExec();
 }
@@ -207,7 +207,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalSc
         }
     } closeControllingTerminal{controllingTerminal};
     host::InstallSignalHandlers(terminal.get());
-    SetKeyboardPresent(onTerminal);
+    pc::SetKeyboardPresent(onTerminal);
     if (screen == LocalScreen::Terminal) {
         if (std::string problem = presentOn(*terminal); !problem.empty()) {
             host::InstallSignalHandlers(nullptr);
@@ -225,7 +225,7 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalSc
         } catch (const ProgramEnd& end) {
             exitCode = end.exitCode;
         } catch (const std::exception& error) {
-            AddExitReport(std::string("internal error: ") + error.what());
+            pc::AddExitReport(std::string("internal error: ") + error.what());
             try {
                 Halt(70);
             } catch (const ProgramEnd& end) {
@@ -237,11 +237,11 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalSc
     }
 
     terminalNotYetTaken = nullptr;
-    ShutdownSerialPorts(EndBegan());
-    if (Presenting()) {
-        PresentScreen(true);
-        RemoveIdleDescriptor(terminal->inputDescriptor());
-        StopPresenting();
+    pc::ShutdownSerialPorts(EndBegan());
+    if (pc::Presenting()) {
+        pc::PresentScreen(true);
+        pc::RemoveIdleDescriptor(terminal->inputDescriptor());
+        pc::StopPresenting();
     }
     terminal->restore();
     // Still with SIGPIPE ignored: standard error may be a pipe nobody reads.
@@ -250,4 +250,4 @@ int RunProgram(int argc, char** argv, const std::function<void()>& body, LocalSc
     return exitCode;
 }
 
-} // namespace pc
+} // namespace dos

@@ -1,23 +1,23 @@
-#include "dos/SerialPortAccess.h"
+#include "dos/PolledPort.h"
 
 #include "machine/Clock.h"
 #include "machine/IoBus.h"
 #include "machine/PendingSignal.h"
-#include "machine/SerialPorts.h"
+#include "machine/SerialBoard.h"
 #include "machine/DefinedPoints.h"
 #include "machine/UartRegisters.h"
 
-namespace pc::polledport {
+namespace dos::polledport {
 namespace {
 
-using uart::Register;
-using uart::Data;
-using uart::InterruptEnable;
-using uart::LineControl;
-using uart::ModemControl;
-using uart::Scratch;
+using pc::uart::Register;
+using pc::uart::Data;
+using pc::uart::InterruptEnable;
+using pc::uart::LineControl;
+using pc::uart::ModemControl;
+using pc::uart::Scratch;
 
-constexpr uint8_t DtrAndRts = uart::DataTerminalReady | uart::RequestToSend;
+constexpr uint8_t DtrAndRts = pc::uart::DataTerminalReady | pc::uart::RequestToSend;
 constexpr uint32_t DivisorClock = 115200;
 constexpr uint64_t BiosTimeoutMs = 1000;
 constexpr int PollPauseMs = 1;
@@ -28,16 +28,16 @@ constexpr uint8_t ProbeValue = 0x5A;
 // any output.
 constexpr uint64_t StalledLineMs = 3000;
 
-uint16_t reg(uint16_t port, Register r) { return static_cast<uint16_t>(SerialPortBase(port) + r); }
+uint16_t reg(uint16_t port, Register r) { return static_cast<uint16_t>(pc::SerialPortBase(port) + r); }
 
 } // namespace
 
 bool Present(uint16_t port)
 {
-    if (port >= ComPortCount)
+    if (port >= pc::ComPortCount)
         return false;
-    OutPort(reg(port, Scratch), ProbeValue);
-    return InPort(reg(port, Scratch)) == ProbeValue;
+    pc::OutPort(reg(port, Scratch), ProbeValue);
+    return pc::InPort(reg(port, Scratch)) == ProbeValue;
 }
 
 bool ServedPorts::serves(uint16_t port)
@@ -49,22 +49,22 @@ bool ServedPorts::serves(uint16_t port)
     return present_[port];
 }
 
-uint8_t LineStatus(uint16_t port) { return InPort(reg(port, uart::LineStatus)); }
-uint8_t ModemStatus(uint16_t port) { return InPort(reg(port, uart::ModemStatus)); }
-bool Carrier(uint16_t port) { return ModemStatus(port) & uart::CarrierDetect; }
-uint8_t ReadData(uint16_t port) { return InPort(reg(port, Data)); }
-void WriteData(uint16_t port, uint8_t byte) { OutPort(reg(port, Data), byte); }
+uint8_t LineStatus(uint16_t port) { return pc::InPort(reg(port, pc::uart::LineStatus)); }
+uint8_t ModemStatus(uint16_t port) { return pc::InPort(reg(port, pc::uart::ModemStatus)); }
+bool Carrier(uint16_t port) { return ModemStatus(port) & pc::uart::CarrierDetect; }
+uint8_t ReadData(uint16_t port) { return pc::InPort(reg(port, Data)); }
+void WriteData(uint16_t port, uint8_t byte) { pc::OutPort(reg(port, Data), byte); }
 
 void RaiseDtrAndRts(uint16_t port)
 {
-    uint8_t control = InPort(reg(port, ModemControl));
+    uint8_t control = pc::InPort(reg(port, ModemControl));
     if ((control & DtrAndRts) != DtrAndRts)
-        OutPort(reg(port, ModemControl), static_cast<uint8_t>(control | DtrAndRts));
+        pc::OutPort(reg(port, ModemControl), static_cast<uint8_t>(control | DtrAndRts));
 }
 
 void OpenIfAnsweringLine(uint16_t port)
 {
-    host::SerialLine* line = SerialPort(port).line();
+    host::HostLine* line = pc::SerialPort(port).line();
     if (line && !line->awaitedCaller().empty())
         RaiseDtrAndRts(port);
 }
@@ -76,11 +76,11 @@ void SetLine(uint16_t port, uint32_t bps, uint8_t framing)
         uint32_t divisor = (DivisorClock + bps - 1) / bps;
         if (divisor > 0xFFFF)
             divisor = 0xFFFF;
-        OutPort(reg(port, LineControl), static_cast<uint8_t>(uart::DivisorLatchAccess | framing));
-        OutPort(reg(port, Data), static_cast<uint8_t>(divisor));
-        OutPort(reg(port, InterruptEnable), static_cast<uint8_t>(divisor >> 8));
+        pc::OutPort(reg(port, LineControl), static_cast<uint8_t>(pc::uart::DivisorLatchAccess | framing));
+        pc::OutPort(reg(port, Data), static_cast<uint8_t>(divisor));
+        pc::OutPort(reg(port, InterruptEnable), static_cast<uint8_t>(divisor >> 8));
     }
-    OutPort(reg(port, LineControl), framing);
+    pc::OutPort(reg(port, LineControl), framing);
 }
 
 namespace {
@@ -88,7 +88,7 @@ namespace {
 // Output the port's line still holds; it changes while the line takes it.
 std::size_t heldOutput(uint16_t port)
 {
-    host::SerialLine* line = SerialPort(port).line();
+    host::HostLine* line = pc::SerialPort(port).line();
     return line ? line->pendingOutput() : 0;
 }
 
@@ -96,9 +96,9 @@ std::size_t heldOutput(uint16_t port)
 
 bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience)
 {
-    uint64_t deadline = MonotonicMs() + BiosTimeoutMs;
+    uint64_t deadline = pc::MonotonicMs() + BiosTimeoutMs;
     std::size_t held = heldOutput(port);
-    uint64_t lastProgress = MonotonicMs();
+    uint64_t lastProgress = pc::MonotonicMs();
     for (;;) {
         if (LineStatus(port) & bits)
             return true;
@@ -107,16 +107,16 @@ bool AwaitLineStatus(uint16_t port, uint8_t bits, Patience patience)
             // caller who stopped reading must not hold the end for ever.
             if (std::size_t now = heldOutput(port); now != held) {
                 held = now;
-                lastProgress = MonotonicMs();
+                lastProgress = pc::MonotonicMs();
             }
-            if (!Carrier(port) || MonotonicMs() - lastProgress >= StalledLineMs)
+            if (!Carrier(port) || pc::MonotonicMs() - lastProgress >= StalledLineMs)
                 return false;
-        } else if (MonotonicMs() >= deadline) {
+        } else if (pc::MonotonicMs() >= deadline) {
             return false;
         }
-        CheckPendingSignal();
-        IdleWait(PollPauseMs);
+        pc::CheckPendingSignal();
+        pc::IdleWait(PollPauseMs);
     }
 }
 
-} // namespace pc::polledport
+} // namespace dos::polledport

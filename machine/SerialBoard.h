@@ -41,6 +41,6 @@ bool HangUpControllingTerminalLines();
 // Plugs a port into the given line instead of its setting's (tests and the
 // preview use lines in memory); the line is used as it is given. The
 // port's UART starts afresh.
-void PlugSerialLine(int index, std::unique_ptr<host::SerialLine> line);
+void PlugSerialLine(int index, std::unique_ptr<host::HostLine> line);
 
 } // namespace pc
