@@ -115,7 +115,15 @@ std::string NameKey(std::string_view name)
     return key;
 }
 
-bool SameCallerName(std::string_view a, std::string_view b) { return NameKey(a) == NameKey(b); }
+bool SameCallerName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (cp437Upper(a[i]) != cp437Upper(b[i]))
+            return false;
+    return true;
+}
 
 std::string UpperCaseText(std::string_view text)
 {

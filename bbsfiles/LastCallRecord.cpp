@@ -1,6 +1,7 @@
 #include "bbsfiles/LastCallRecord.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "bbsfiles/DosNames.h"
 
@@ -26,11 +27,13 @@ constexpr uint8_t ControlSequenceIntroducer = 0x9B;
 bool isControlByte(uint8_t byte) { return byte < 32 || byte == Delete || byte == ControlSequenceIntroducer; }
 
 
-std::string textField(const uint8_t* field, std::size_t capacity)
+std::string_view textView(const uint8_t* field, std::size_t capacity)
 {
     std::size_t length = std::min<std::size_t>(field[0], capacity);
-    return std::string(reinterpret_cast<const char*>(field + 1), length);
+    return {reinterpret_cast<const char*>(field + 1), length};
 }
+
+std::string textField(const uint8_t* field, std::size_t capacity) { return std::string(textView(field, capacity)); }
 
 uint16_t word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
@@ -83,6 +86,51 @@ std::array<uint8_t, LastCallRecordSize> EncodeLastCallRecord(const LastCallRecor
     putTextField(&bytes[LogoffTimeOffset], LastCallTimeCapacity, record.LogoffTime);
     bytes[AttributeOffset] = record.Attribute;
     return bytes;
+}
+
+bool LastCallBytesHold(const uint8_t* bytes, const LastCallRecord& record)
+{
+    return bytes[LineNumberOffset] == record.LineNumber && bytes[AttributeOffset] == record.Attribute &&
+           word(bytes + ConnectSpeedOffset) == record.ConnectSpeed &&
+           longInt(bytes + TimesCalledOffset) == record.TimesCalled &&
+           textView(bytes + UserNameOffset, LastCallNameCapacity) == record.UserName &&
+           textView(bytes + HandleOffset, LastCallNameCapacity) == record.Handle &&
+           textView(bytes + CityOffset, LastCallCityCapacity) == record.City &&
+           textView(bytes + LogonTimeOffset, LastCallTimeCapacity) == record.LogonTime &&
+           textView(bytes + LogoffTimeOffset, LastCallTimeCapacity) == record.LogoffTime;
+}
+
+namespace {
+
+std::size_t hashOf(std::string_view userName, std::string_view handle, std::string_view city, uint16_t speed,
+                   int32_t timesCalled, std::string_view logon, std::string_view logoff, uint8_t lineNumber,
+                   uint8_t attribute)
+{
+    std::hash<std::string_view> text;
+    std::size_t h = text(userName);
+    for (std::size_t part : {text(handle), text(city), text(logon), text(logoff), std::size_t{lineNumber},
+                             std::size_t{speed}, static_cast<std::size_t>(static_cast<uint32_t>(timesCalled)),
+                             std::size_t{attribute}})
+        h = h * 1000003 ^ part;
+    return h;
+}
+
+} // namespace
+
+std::size_t LastCallRecordHash(const LastCallRecord& r)
+{
+    return hashOf(r.UserName, r.Handle, r.City, r.ConnectSpeed, r.TimesCalled, r.LogonTime, r.LogoffTime,
+                  r.LineNumber, r.Attribute);
+}
+
+std::size_t LastCallBytesHash(const uint8_t* bytes)
+{
+    return hashOf(textView(bytes + UserNameOffset, LastCallNameCapacity),
+                  textView(bytes + HandleOffset, LastCallNameCapacity),
+                  textView(bytes + CityOffset, LastCallCityCapacity), word(bytes + ConnectSpeedOffset),
+                  longInt(bytes + TimesCalledOffset), textView(bytes + LogonTimeOffset, LastCallTimeCapacity),
+                  textView(bytes + LogoffTimeOffset, LastCallTimeCapacity), bytes[LineNumberOffset],
+                  bytes[AttributeOffset]);
 }
 
 std::string LastCallersFileName(std::string_view remoteAccessDirectory)

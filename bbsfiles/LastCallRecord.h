@@ -39,6 +39,11 @@ LastCallRecord DecodeLastCallRecord(const uint8_t* bytes);
 // The 118 bytes of a record as the BBS writes them (texts cut to their
 // capacity, the bytes after them zero).
 std::array<uint8_t, LastCallRecordSize> EncodeLastCallRecord(const LastCallRecord& record);
+// Whether the record's bytes decode to this record, told without decoding
+// them; and a hash of a record that is the same for its bytes.
+bool LastCallBytesHold(const uint8_t* bytes, const LastCallRecord& record);
+std::size_t LastCallRecordHash(const LastCallRecord& record);
+std::size_t LastCallBytesHash(const uint8_t* bytes);
 
 // The file name the door looks for under the directory named by RA.
 std::string LastCallersFileName(std::string_view remoteAccessDirectory);
@@ -55,6 +60,9 @@ std::string HarmlessCallerText(std::string_view text);
 using bbsfiles::DecodeLastCallRecord;
 using bbsfiles::EncodeLastCallRecord;
 using bbsfiles::HarmlessCallerText;
+using bbsfiles::LastCallBytesHash;
+using bbsfiles::LastCallBytesHold;
+using bbsfiles::LastCallRecordHash;
 using bbsfiles::LastCallCityCapacity;
 using bbsfiles::LastCallersFileName;
 using bbsfiles::LastCallHiddenAttribute;

@@ -29,6 +29,7 @@ constexpr const char* NewFileInfix = ".new-";
 constexpr const char* NewFileLetters = "XXXXXX";
 constexpr const char* NewFileName = "LASTCALL.BBS";
 constexpr std::size_t ReadPieceRecords = 512;
+constexpr std::size_t WritePieceRecords = 8192;
 constexpr auto LockRetryPause = std::chrono::milliseconds(10);
 constexpr mode_t ReadWriteBits = 0666;
 constexpr mode_t WriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -220,31 +221,25 @@ int makeNewFile(const std::string& path, mode_t mode, std::string& newPath)
     return fd;
 }
 
-std::size_t recordHash(const LastCallRecord& r)
-{
-    std::hash<std::string> text;
-    std::size_t h = text(r.UserName);
-    for (std::size_t part : {text(r.Handle), text(r.City), text(r.LogonTime), text(r.LogoffTime),
-                             std::size_t{r.LineNumber}, std::size_t{r.ConnectSpeed},
-                             static_cast<std::size_t>(static_cast<uint32_t>(r.TimesCalled)), std::size_t{r.Attribute}})
-        h = h * 1000003 ^ part;
-    return h;
-}
-
 // The records of the list as read, found by their value: each group of
 // equal hashes in the order of the list, with how far it has been used.
+// They are compared with their bytes as read, never decoded again.
 class ReadRecords {
 public:
-    explicit ReadRecords(const std::vector<LastCallRecord>& records) : records_(records) {}
+    explicit ReadRecords(const CallerList& read) : read_(read), count_(read.bytes.size() / LastCallRecordSize) {}
 
     // The first record equal to this one at or after next, if any.
     std::optional<std::size_t> find(const LastCallRecord& record, std::size_t next)
     {
-        if (next < records_.size() && records_[next] == record)
-            return next;
-        if (places_.empty() && !records_.empty())
+        // A record dropped or moved leaves the next one's place to it.
+        for (std::size_t place = next; place < count_ && place < next + 2; ++place)
+            if (LastCallBytesHold(read_.recordBytes(place), record))
+                return place;
+        if (next + 2 >= count_)
+            return std::nullopt;
+        if (places_.empty())
             index();
-        std::size_t hash = recordHash(record);
+        std::size_t hash = LastCallRecordHash(record);
         auto group = std::lower_bound(places_.begin(), places_.end(), std::make_pair(hash, std::size_t{0}));
         if (group == places_.end() || group->first != hash)
             return std::nullopt;
@@ -254,7 +249,7 @@ public:
         for (; place != places_.end() && place->first == hash && place->second < next; ++place)
             ++used;
         for (; place != places_.end() && place->first == hash; ++place)
-            if (records_[place->second] == record)
+            if (LastCallBytesHold(read_.recordBytes(place->second), record))
                 return place->second;
         return std::nullopt;
     }
@@ -262,36 +257,42 @@ public:
 private:
     void index()
     {
-        places_.reserve(records_.size());
-        for (std::size_t i = 0; i < records_.size(); ++i)
-            places_.emplace_back(recordHash(records_[i]), i);
+        places_.reserve(count_);
+        for (std::size_t i = 0; i < count_; ++i)
+            places_.emplace_back(LastCallBytesHash(read_.recordBytes(i)), i);
         std::sort(places_.begin(), places_.end());
         used_.assign(places_.size(), 0);
     }
 
-    const std::vector<LastCallRecord>& records_;
+    const CallerList& read_;
+    std::size_t count_;
     std::vector<std::pair<std::size_t, std::size_t>> places_;   // (hash, place), sorted
     std::vector<std::size_t> used_;   // at a group's first entry: its entries passed
 };
 
-// No command reorders records, so the unchanged ones are found in the list
-// as read, in order, past the ones already matched.
-std::vector<uint8_t> fileBytes(const CallerList& read, const std::vector<LastCallRecord>& records)
+// The new file's bytes, written a piece at a time. No command reorders
+// records, so the unchanged ones are found in the list as read, in order,
+// past the ones already matched.
+void writeRecords(int fd, const std::string& newPath, const CallerList& read, const std::vector<LastCallRecord>& records)
 {
-    ReadRecords kept(read.records);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(records.size() * LastCallRecordSize);
+    ReadRecords kept(read);
+    std::vector<uint8_t> piece;
+    piece.reserve(WritePieceRecords * LastCallRecordSize);
     std::size_t next = 0;
     for (const LastCallRecord& record : records) {
         if (std::optional<std::size_t> found = kept.find(record, next)) {
             next = *found + 1;
-            bytes.insert(bytes.end(), read.bytes[*found].begin(), read.bytes[*found].end());
+            piece.insert(piece.end(), read.recordBytes(*found), read.recordBytes(*found) + LastCallRecordSize);
         } else {
             LastCallBytes encoded = EncodeLastCallRecord(record);
-            bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+            piece.insert(piece.end(), encoded.begin(), encoded.end());
+        }
+        if (piece.size() >= WritePieceRecords * LastCallRecordSize) {
+            writeAll(fd, piece.data(), piece.size(), newPath);
+            piece.clear();
         }
     }
-    return bytes;
+    writeAll(fd, piece.data(), piece.size(), newPath);
 }
 
 } // namespace
@@ -372,6 +373,24 @@ void CallerListReader::forEach(const std::function<void(const LastCallRecord&, c
     }
 }
 
+std::vector<uint8_t> CallerListReader::wholeRecords() const
+{
+    std::vector<uint8_t> bytes(recordCount_ * LastCallRecordSize);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::pread(descriptor_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            BadInput(systemError("cannot read", path_));
+        if (n == 0)
+            break;   // cut short since it was opened: the list ends here
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got - got % LastCallRecordSize);
+    return bytes;
+}
+
 CallerList ReadCallerList(const std::string& hostPath)
 {
     CallerListReader reader(hostPath);
@@ -379,12 +398,12 @@ CallerList ReadCallerList(const std::string& hostPath)
         BadInput(hostPath + " holds " + std::to_string(reader.recordCount()) + " records, more than the " +
                  std::to_string(MostChangedRecords) + " kestriva-callers keeps; nothing was changed");
     CallerList list;
-    list.records.reserve(reader.recordCount());
-    list.bytes.reserve(reader.recordCount());
-    reader.forEach([&](const LastCallRecord& record, const LastCallBytes& bytes) {
-        list.records.push_back(record);
-        list.bytes.push_back(bytes);
-    });
+    list.bytes = reader.wholeRecords();
+    std::size_t count = list.bytes.size() / LastCallRecordSize;
+    // Room for the call add appends, so that the list is not moved for it.
+    list.records.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        list.records.push_back(DecodeLastCallRecord(list.recordBytes(i)));
     list.strayBytes = reader.strayBytes();
     return list;
 }
@@ -410,9 +429,8 @@ void LockedCallersFile::write(const CallerList& read, const std::vector<LastCall
 {
     std::string newPath;
     int fd = makeNewFile(path_, listMode(path_), newPath);
-    std::vector<uint8_t> bytes = fileBytes(read, records);
     try {
-        writeAll(fd, bytes.data(), bytes.size(), newPath);
+        writeRecords(fd, newPath, read, records);
         if (::fsync(fd) != 0)
             BadInput(systemError("cannot write", newPath));
     } catch (...) {

@@ -28,7 +28,8 @@ constexpr int LockWaitSeconds = 5;
 
 struct CallerList {
     std::vector<LastCallRecord> records;
-    std::vector<LastCallBytes> bytes;   // each record as it was read
+    std::vector<uint8_t> bytes;   // the whole records as they were read, one after another
+    const uint8_t* recordBytes(std::size_t i) const { return bytes.data() + i * LastCallRecordSize; }
     // Bytes after the last whole record: never read, left out of a new file.
     std::size_t strayBytes = 0;
 };
@@ -50,6 +51,8 @@ public:
     std::size_t recordCount() const { return recordCount_; }
     std::size_t strayBytes() const { return strayBytes_; }
     void forEach(const std::function<void(const LastCallRecord&, const LastCallBytes&)>& visit) const;
+    // The whole records in one piece, as they are now.
+    std::vector<uint8_t> wholeRecords() const;
 
 private:
     std::string path_;
@@ -74,7 +77,8 @@ public:
     // Replaces the file with these records: the ones of the list as read
     // that are unchanged keep their bytes as they were (bytes after a text
     // are no part of it, and a record a command did not name is not
-    // rewritten); new and changed ones are encoded.
+    // rewritten); new and changed ones are encoded. The records may be the
+    // read list's own, changed in place: its bytes are what was read.
     void write(const CallerList& read, const std::vector<LastCallRecord>& records) const;
 
 private:

@@ -121,9 +121,8 @@ void changeList(const std::string& path, Change change)
 {
     LockedCallersFile file(path);
     CallerList list = file.read();
-    std::vector<LastCallRecord> records = list.records;
-    change(records);
-    file.write(list, records);
+    change(list.records);
+    file.write(list, list.records);
     reportStrayBytes(path, list.strayBytes, "left out of the new file");
 }
 

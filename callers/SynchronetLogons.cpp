@@ -359,9 +359,17 @@ SynchronetImport ReadSynchronetLogons(const std::string& dataDirectory, int days
     if (result.filesRead.empty())
         BadInput(dataDirectory + ": no logon.jsonl nor logon.N.jsonl there");
     std::vector<Logon> logons;
+    std::size_t total = 0;
+    for (const std::vector<Logon>& file : files)
+        total += file.size();
+    logons.reserve(total);
     for (auto file = files.rbegin(); file != files.rend(); ++file)
         std::move(file->begin(), file->end(), std::back_inserter(logons));
-    std::stable_sort(logons.begin(), logons.end(), [](const Logon& a, const Logon& b) { return a.time < b.time; });
+    // The logons are written in the order of their times, so they are
+    // mostly in order already; a sort would move each record many times.
+    auto earlier = [](const Logon& a, const Logon& b) { return a.time < b.time; };
+    if (!std::is_sorted(logons.begin(), logons.end(), earlier))
+        std::stable_sort(logons.begin(), logons.end(), earlier);
     result.calls.reserve(logons.size());
     for (Logon& logon : logons)
         result.calls.push_back(std::move(logon.record));

@@ -63,7 +63,7 @@ std::string pictureList(const CallerList& list)
     std::string bytes;
     for (std::size_t i = 0; i < list.records.size(); ++i)
         if (list.records[i].Attribute == 0)
-            bytes.append(list.bytes[i].begin(), list.bytes[i].end());
+            bytes.append(reinterpret_cast<const char*>(list.recordBytes(i)), LastCallRecordSize);
     return bytes;
 }
 

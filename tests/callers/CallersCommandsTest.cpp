@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -298,4 +299,56 @@ TEST(CallersProgramTest, HelpAndVersion)
     ProgramRun version = RunCallers({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("kestriva-callers ", 0), 0u) << version.out;
+}
+
+// A board's own writer leaves stale bytes after a name in its field. A
+// change writes the records it did not name byte for byte as they were,
+// wherever they now stand, and encodes afresh only the ones it changed.
+TEST_F(CallersCommandsTest, OnlyTheRecordsAChangeNamesAreWrittenAnew)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<int> records;   // each record of the new file: its place in the old, or -1 made anew
+    };
+    const Case cases[] = {
+        {{"hide", "Ann"}, {-1, 1, -1, 3}},
+        {{"end", "--node", "2", "--logoff", "09:00"}, {0, -1, 2, 3}},
+        {{"remove", "2"}, {0, 2, 3}},
+        {{"add", "--name", "Eve", "--logon", "09:30", "--node", "5", "--logoff", "09:40"}, {0, 1, 2, 3, -1}},
+        {{"add", "--name", "Cy", "--logon", "09:30", "--node", "4", "--collapse", "30"}, {0, 1, 2, -1}},
+    };
+    const char* names[] = {"Ann", "Bob", "Ann", "Cy"};
+    const char* logons[] = {"08:00", "08:10", "08:20", "09:15"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        ASSERT_TRUE(testing_support::WriteHostFile(list, ""));
+        for (int i = 0; i < 4; ++i) {
+            std::vector<std::string> add = {"add", "--name", names[i], "--logon", logons[i], "--node",
+                                            std::to_string(i + 1)};
+            if (i != 1)
+                add.insert(add.end(), {"--logoff", logons[i]});
+            ASSERT_EQ(run(add).exitCode, 0);
+        }
+        std::string old = testing_support::ReadHostFile(list);
+        for (std::size_t i = 0; i < 4; ++i) {
+            // The name's text starts at the record's third byte.
+            std::size_t rest = LastCallNameCapacity - std::strlen(names[i]);
+            old.replace(i * LastCallRecordSize + 2 + std::strlen(names[i]), rest, rest, 'J');
+        }
+        ASSERT_TRUE(testing_support::WriteHostFile(list, old));
+
+        ProgramRun changed = run(c.arguments);
+        ASSERT_EQ(changed.exitCode, 0) << changed.err;
+        std::string now = testing_support::ReadHostFile(list);
+        ASSERT_EQ(now.size(), c.records.size() * LastCallRecordSize);
+        for (std::size_t i = 0; i < c.records.size(); ++i) {
+            std::string record = now.substr(i * LastCallRecordSize, LastCallRecordSize);
+            if (c.records[i] >= 0)
+                EXPECT_EQ(record, old.substr(static_cast<std::size_t>(c.records[i]) * LastCallRecordSize,
+                                             LastCallRecordSize))
+                    << "record " << i + 1;
+            else
+                EXPECT_EQ(record.find('J'), std::string::npos) << "record " << i + 1;
+        }
+    }
 }
