@@ -352,18 +352,9 @@ void CallerListReader::forEach(const std::function<void(const LastCallRecord&, c
     LastCallBytes bytes{};
     for (std::size_t next = 0; next < recordCount_;) {
         std::size_t records = std::min(ReadPieceRecords, recordCount_ - next);
-        std::size_t wanted = records * LastCallRecordSize, got = 0;
-        auto offset = static_cast<off_t>(next * LastCallRecordSize);
-        while (got < wanted) {
-            ssize_t n = ::pread(descriptor_, piece.data() + got, wanted - got, offset + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                BadInput(systemError("cannot read", path_));
-            if (n == 0)
-                return;   // cut short since it was opened: the list ends here
-            got += static_cast<std::size_t>(n);
-        }
+        std::size_t wanted = records * LastCallRecordSize;
+        if (readAt(piece.data(), wanted, next * LastCallRecordSize) < wanted)
+            return;   // cut short since it was opened: the list ends here
         for (std::size_t i = 0; i < records; ++i) {
             const uint8_t* record = piece.data() + i * LastCallRecordSize;
             std::copy_n(record, LastCallRecordSize, bytes.begin());
@@ -376,19 +367,25 @@ void CallerListReader::forEach(const std::function<void(const LastCallRecord&, c
 std::vector<uint8_t> CallerListReader::wholeRecords() const
 {
     std::vector<uint8_t> bytes(recordCount_ * LastCallRecordSize);
+    std::size_t got = readAt(bytes.data(), bytes.size(), 0);
+    bytes.resize(got - got % LastCallRecordSize);
+    return bytes;
+}
+
+std::size_t CallerListReader::readAt(uint8_t* into, std::size_t size, std::size_t offset) const
+{
     std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::pread(descriptor_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    while (got < size) {
+        ssize_t n = ::pread(descriptor_, into + got, size - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             BadInput(systemError("cannot read", path_));
         if (n == 0)
-            break;   // cut short since it was opened: the list ends here
+            break;
         got += static_cast<std::size_t>(n);
     }
-    bytes.resize(got - got % LastCallRecordSize);
-    return bytes;
+    return got;
 }
 
 CallerList ReadCallerList(const std::string& hostPath)

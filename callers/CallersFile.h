@@ -55,6 +55,10 @@ public:
     std::vector<uint8_t> wholeRecords() const;
 
 private:
+    // Reads up to size bytes at offset; fewer once the file ends (it may
+    // have been cut short since it was opened).
+    std::size_t readAt(uint8_t* into, std::size_t size, std::size_t offset) const;
+
     std::string path_;
     int descriptor_ = -1;
     std::size_t recordCount_ = 0;
