@@ -5,17 +5,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "callers/CallersError.h"
+#include "host/ChildProgram.h"
 
 extern char** environ;
 
@@ -32,23 +32,6 @@ constexpr int MillisecondsPerSecond = 1000;
 constexpr std::array<uint8_t, 8> PngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t PngHeaderSize = 24;
 constexpr std::size_t PngWidthAt = 16, PngHeightAt = 20;
-
-std::string folderOfThisProgram()
-{
-    char path[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return {};
-    std::string program(path, static_cast<std::size_t>(length));
-    std::size_t slash = program.rfind('/');
-    return slash == std::string::npos ? std::string() : program.substr(0, slash);
-}
-
-bool isProgram(const std::string& path)
-{
-    struct stat info{};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 uint32_t bigEndian(const uint8_t* bytes)
 {
@@ -170,10 +153,8 @@ std::string listFile(const ScratchFolder& scratch, std::string_view bytes)
 
 std::string PreviewProgram()
 {
-    std::string folder = folderOfThisProgram();
-    if (!folder.empty() && isProgram(folder + "/" + PreviewName))
-        return folder + "/" + PreviewName;
-    return PreviewName;
+    const char* searchPath = std::getenv("PATH");
+    return host::FindProgram(PreviewName, searchPath ? searchPath : "").value_or(PreviewName);
 }
 
 WebPicture DrawCallersPicture(const WebFolder& folder, const std::string& doorFolder, std::string_view listBytes)

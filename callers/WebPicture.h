@@ -14,12 +14,12 @@
 namespace callers {
 
 constexpr const char* PictureFileName = "callers.png";
-// A preview that takes longer than this is stopped: the list's lock is
-// held while it runs.
+// A preview that takes longer than this is stopped: the web folder's lock
+// is held while it runs.
 constexpr int LongestPreviewSeconds = 60;
 
-// The preview to run: kestriva-preview in this program's own folder when
-// there is one there, else the name alone, looked for on PATH.
+// The preview to run: kestriva-preview as host::FindProgram finds it (in
+// this program's own folder, then on PATH), else the name alone.
 std::string PreviewProgram();
 
 // Draws the first page of a list (the bytes of its records) as doorFolder's
